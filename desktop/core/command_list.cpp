@@ -1,0 +1,23 @@
+// The whole command table, module by module, in the order of its areas:
+// windows; log, opened files, exit files, menus; system services; pictures
+// and playback; the scout and the inventory.
+#include "desktop/core/command_modules.h"
+
+namespace desktop {
+
+std::vector<CommandRow> all_command_rows() {
+  std::vector<CommandRow> rows;
+  for (auto module : {
+           window_frame_commands,
+           held_file_commands,
+           log_commands,
+           paths_commands,
+           menu_commands,
+       }) {
+    auto more = module();
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
+  return rows;
+}
+
+}  // namespace desktop

@@ -1,0 +1,16 @@
+#pragma once
+// The rows of each command module, gathered by command_list.cpp.
+
+#include <vector>
+
+#include "desktop/core/command_table.h"
+
+namespace desktop {
+
+std::vector<CommandRow> window_frame_commands();
+std::vector<CommandRow> held_file_commands();
+std::vector<CommandRow> log_commands();
+std::vector<CommandRow> paths_commands();
+std::vector<CommandRow> menu_commands();
+
+}  // namespace desktop

@@ -1,0 +1,52 @@
+#pragma once
+// The process's log, kept in memory and written once at exit: the page's rows
+// (it sends whole lines) and the core's own lines. Nothing is kept until a
+// log is started with a path; the first non-empty path of the process wins.
+//
+// One LogBuffer per process (`process_log()`), behind its own lock. The panic
+// hook writes into it from any thread, so nothing here may panic while the
+// lock is held.
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace desktop {
+
+// Opens every core line; as long as the label of a first window ("window-1"),
+// with which the page's lines begin.
+inline constexpr std::string_view core_log_tag = "core----";
+
+class LogBuffer {
+ public:
+  void start(const std::string& path);
+  void append(std::string_view text);
+
+  // One core line: the tag, the UTC time as "hh24:mm:ss.ttt", the message.
+  // `now_ms` is the wall clock in milliseconds since 1970; a reading before
+  // 1970 or past the tick range counts as 0.
+  void line(std::string_view message, std::int64_t now_ms);
+  void line(std::string_view message);  // at the wall clock's time
+
+  // Writes the text (making the folder and its parents first), then clears
+  // the path and the text whether or not the write worked. A failure is one
+  // line on `errors`.
+  void write_out(std::FILE* errors = stderr);
+
+  std::string path() const;
+  std::string text() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::string path_;
+  std::string text_;
+};
+
+LogBuffer& process_log();
+
+// The wall clock in milliseconds since 1970 (negative before it).
+std::int64_t wall_clock_ms();
+
+}  // namespace desktop

@@ -1,0 +1,34 @@
+#include "desktop/core/process_roles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace desktop {
+
+Role choose_role(int argc, const char* const* argv) {
+  if (argc < 2 || argv[1] == nullptr) return Role::Window;
+  // Byte-for-byte equality also settles "not valid UTF-8": such an argument
+  // equals no flag.
+  const char* first = argv[1];
+  if (std::strcmp(first, "--inventory") == 0) return Role::Inventory;
+  if (std::strcmp(first, "--inventory-sandbox") == 0) return Role::InventorySandbox;
+  if (std::strcmp(first, "--sandbox-check") == 0) return Role::SandboxCheck;
+  return Role::Window;
+}
+
+namespace {
+
+[[noreturn]] void not_built(const char* flag, const char* what) {
+  std::fprintf(stderr, "vamu %s: the %s is not built yet\n", flag, what);
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
+}  // namespace
+
+void inventory_main() { not_built("--inventory", "inventory worker"); }
+void inventory_sandbox_main() { not_built("--inventory-sandbox", "sandboxed inventory worker"); }
+void sandbox_check_main() { not_built("--sandbox-check", "sandbox self-test"); }
+
+}  // namespace desktop

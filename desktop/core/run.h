@@ -1,0 +1,13 @@
+#pragma once
+// Start-up: every copy of the program begins here.
+
+namespace desktop {
+
+// Chooses the process role from the first argument; a worker role ends the
+// process itself. A window process installs the panic hook, records
+// StartTime, registers its state objects, builds the application
+// configuration on a thread of its own, then builds the shell and runs its
+// event loop. Returns only if the loop does.
+int run(int argc, char** argv);
+
+}  // namespace desktop
