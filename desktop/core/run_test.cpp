@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,29 @@ TEST(Run, a_worker_flag_that_is_not_built_yet_says_so_and_exits_2) {
     EXPECT_NE(o.output.find("is not built yet"), std::string::npos) << o.output;
     EXPECT_EQ(o.output.find('\n'), o.output.size() - 1) << "one line: " << o.output;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Run, a_window_start_that_cannot_build_its_shell_ends_with_101) {
+  // The test build puts no window module beside a copy of the executable.
+  char folder_pattern[] = "/tmp/vamu-run-XXXXXX";
+  const std::string folder = ::mkdtemp(folder_pattern);
+  const std::string copy = folder + "/vamu";
+  ASSERT_EQ(std::system(("cp " + std::string(VAMU_EXECUTABLE) + " " + copy).c_str()), 0);
+  const std::string command = copy + " picture.jpg </dev/null 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  std::system(("rm -rf " + folder).c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 101) << output;
+  EXPECT_NE(output.find("building the application failed: the window module"), std::string::npos) << output;
 }
 
 }  // namespace
