@@ -1,0 +1,16 @@
+// The page's one way to the core and the shell. The window module injects
+// `window.vamu` before any of the page's scripts run; nothing else in the
+// page talks to it.
+
+// Calls a command of the core with its named arguments. Resolves with the
+// JSON answer, or an ArrayBuffer for raw answers; rejects with the failure
+// text.
+export function invoke(name, args = {}) {
+  return window.vamu.invoke(name, args)
+}
+
+// Calls `handler(payload)` for every `event` the core sends to this window's
+// page. Answers a function that stops listening.
+export function listen(event, handler) {
+  return window.vamu.listen(event, handler)
+}
