@@ -19,8 +19,6 @@
 #include "plim/panic.h"
 
 namespace desktop {
-namespace {
-
 void install_panic_hook() {
   plim::PanicHook previous = plim::set_panic_hook(nullptr);
   plim::set_panic_hook([previous](std::string_view location, std::string_view message) {
@@ -28,6 +26,8 @@ void install_panic_hook() {
     if (previous) previous(location, message);
   });
 }
+
+namespace {
 
 struct ConfigurationThread {
   std::optional<page::AppConfig> config;

@@ -10,4 +10,8 @@ namespace desktop {
 // event loop. Returns only if the loop does.
 int run(int argc, char** argv);
 
+// The window process's panic hook: "panic at " + file:line + ": " + message
+// into the log (kept only while a log is started), then the hook it replaces.
+void install_panic_hook();
+
 }  // namespace desktop
