@@ -19,14 +19,18 @@ std::uint64_t number(const nlohmann::json& text) {
 }
 
 TEST(TickText, compact_texts_match_the_shared_cases) {
-  for (const auto& row : twin_cases()["tick_compact"]) {
+  const nlohmann::json cases = twin_cases();  // named, so that it outlives the loop over its member
+  ASSERT_FALSE(cases["tick_compact"].empty());
+  for (const auto& row : cases["tick_compact"]) {
     EXPECT_EQ(plim::tick_compact(number(row["tick"])), row["text"].get<std::string>())
         << row["tick"];
   }
 }
 
 TEST(TickText, template_texts_match_the_shared_cases) {
-  for (const auto& row : twin_cases()["tick_format"]) {
+  const nlohmann::json cases = twin_cases();  // named, so that it outlives the loop over its member
+  ASSERT_FALSE(cases["tick_format"].empty());
+  for (const auto& row : cases["tick_format"]) {
     EXPECT_EQ(plim::tick_format(number(row["tick"]), row["pattern"].get<std::string>()),
               row["text"].get<std::string>())
         << row["pattern"];
@@ -34,13 +38,17 @@ TEST(TickText, template_texts_match_the_shared_cases) {
 }
 
 TEST(TickText, size_texts_match_the_shared_cases) {
-  for (const auto& row : twin_cases()["size_text"]) {
+  const nlohmann::json cases = twin_cases();  // named, so that it outlives the loop over its member
+  ASSERT_FALSE(cases["size_text"].empty());
+  for (const auto& row : cases["size_text"]) {
     EXPECT_EQ(plim::size_text(number(row["bytes"])), row["text"].get<std::string>());
   }
 }
 
 TEST(TickText, is_tick_ends_at_the_year_10000) {
-  for (const auto& row : twin_cases()["is_tick"]) {
+  const nlohmann::json cases = twin_cases();  // named, so that it outlives the loop over its member
+  ASSERT_FALSE(cases["is_tick"].empty());
+  for (const auto& row : cases["is_tick"]) {
     EXPECT_EQ(plim::is_tick(number(row["value"])), row["is"].get<bool>());
   }
 }
