@@ -13,6 +13,8 @@ std::vector<CommandRow> all_command_rows() {
            log_commands,
            paths_commands,
            menu_commands,
+           folder_search_commands,
+           disk_commands,
        }) {
     auto more = module();
     rows.insert(rows.end(), more.begin(), more.end());

@@ -12,5 +12,7 @@ std::vector<CommandRow> held_file_commands();
 std::vector<CommandRow> log_commands();
 std::vector<CommandRow> paths_commands();
 std::vector<CommandRow> menu_commands();
+std::vector<CommandRow> folder_search_commands();
+std::vector<CommandRow> disk_commands();
 
 }  // namespace desktop
