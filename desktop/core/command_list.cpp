@@ -8,6 +8,7 @@ namespace desktop {
 std::vector<CommandRow> all_command_rows() {
   std::vector<CommandRow> rows;
   for (auto module : {
+           window_commands,
            window_frame_commands,
            held_file_commands,
            log_commands,

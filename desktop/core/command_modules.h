@@ -7,6 +7,7 @@
 
 namespace desktop {
 
+std::vector<CommandRow> window_commands();
 std::vector<CommandRow> window_frame_commands();
 std::vector<CommandRow> held_file_commands();
 std::vector<CommandRow> log_commands();

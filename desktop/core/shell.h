@@ -2,7 +2,8 @@
 // The web-view shell as the core sees it: windows with the system web view,
 // events to a window's page, and the way out. The window module (the only
 // code that touches GTK and WebKit, loaded by the window role alone) fills
-// it; tests use a fake.
+// it; tests use a fake. Methods past the first three have answers for a
+// shell without windows, so that a fake overrides only what it needs.
 //
 // Threads: every call may come from any thread; the shell carries work that
 // needs the main thread there itself.
@@ -10,7 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "plim/result.h"
+
 namespace desktop {
+
+// A window to build: hidden until its page shows it, loading the embedded
+// page, its label naming it to the shell and keying the core's records.
+struct WindowSpec {
+  std::string label;
+  std::string title;
+};
 
 class Shell {
  public:
@@ -24,6 +34,18 @@ class Shell {
 
   // Ends the process with `code` after the exit steps.
   virtual void exit(int code) = 0;
+
+  // Builds the window on the main thread and waits until it stands (or
+  // failed). Called from the window-turn thread, never the main thread.
+  virtual plim::Result<void> make_window(const WindowSpec&) {
+    return plim::failure("this shell makes no windows");
+  }
+
+  // Whether the application has a window already.
+  virtual bool has_window() { return false; }
+
+  // The web engine's version text.
+  virtual plim::Result<std::string> engine_version() { return plim::failure("this shell has no web engine"); }
 };
 
 }  // namespace desktop
