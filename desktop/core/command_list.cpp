@@ -16,6 +16,7 @@ std::vector<CommandRow> all_command_rows() {
            menu_commands,
            folder_search_commands,
            disk_commands,
+           machine_commands,
        }) {
     auto more = module();
     rows.insert(rows.end(), more.begin(), more.end());

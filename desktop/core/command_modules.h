@@ -15,5 +15,6 @@ std::vector<CommandRow> paths_commands();
 std::vector<CommandRow> menu_commands();
 std::vector<CommandRow> folder_search_commands();
 std::vector<CommandRow> disk_commands();
+std::vector<CommandRow> machine_commands();
 
 }  // namespace desktop

@@ -8,6 +8,7 @@
 // Threads: every call may come from any thread; the shell carries work that
 // needs the main thread there itself.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,14 @@ class Shell {
 
   // The web engine's version text.
   virtual plim::Result<std::string> engine_version() { return plim::failure("this shell has no web engine"); }
+
+  // The primary screen's size in device pixels, read on the main thread
+  // (the caller waits); 0 x 0 when the display will not say.
+  struct ScreenSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+  };
+  virtual ScreenSize screen_size() { return {}; }
 };
 
 }  // namespace desktop
