@@ -14,3 +14,13 @@ export function invoke(name, args = {}) {
 export function listen(event, handler) {
   return window.vamu.listen(event, handler)
 }
+
+// The user's home folder, as the shell knows it. Resolves with the path.
+export function homeFolder() {
+  return window.vamu.homeFolder()
+}
+
+// The label of the window this page is in ("window-1").
+export function windowLabel() {
+  return window.vamu.windowLabel()
+}

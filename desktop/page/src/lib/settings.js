@@ -1,0 +1,231 @@
+// The settings file "~/vamu.toml": read when a window starts, checked against
+// the table of settings, kept in one live store that the whole page reads,
+// rewritten at once when it is not in its normal form, and from then on handed
+// down to the core after every change so that the core writes it at exit. The
+// layout and the comments are regenerated on every write; only the values
+// survive an edit by hand.
+
+import { reactive } from 'vue'
+import { parse } from 'smol-toml'
+import { homeFolder, invoke } from '../bridge.js'
+import { logFailure } from './log.js'
+import { joinPath, pagePath } from './platform.js'
+import { packageName, productName } from './product.js'
+import { settingRows } from './settings_rows.js'
+
+export { settingRows }
+
+export const settingsFileName = `${packageName}.toml`
+
+const copied = (value) => (Array.isArray(value) ? [...value] : value)
+
+function factoryStore() {
+  const store = {}
+  for (const row of settingRows) {
+    store[row.section] ??= {}
+    store[row.section][row.key] = copied(row.factory)
+  }
+  return store
+}
+
+// The live values, one record per section; reactive so that views follow it.
+export const settingsStore = reactive(factoryStore())
+
+const rowOf = (section, key) => settingRows.find((row) => row.section === section && row.key === key)
+
+const isTable = (value) => value !== null && typeof value === 'object' && !Array.isArray(value) && !(value instanceof Date)
+
+function kindOf(value) {
+  if (Array.isArray(value)) return 'list'
+  if (value instanceof Date) return 'date'
+  if (isTable(value)) return 'table'
+  return typeof value
+}
+
+const kindNames = { list: 'a list', number: 'number', string: 'string', boolean: 'boolean' }
+
+const escapes = { '\b': '\\b', '\t': '\\t', '\n': '\\n', '\f': '\\f', '\r': '\\r', '"': '\\"', '\\': '\\\\' }
+
+function basicString(text) {
+  return `"${text.replace(/[\p{Cc}"\\]/gu, (ch) => escapes[ch] ?? `\\u${ch.charCodeAt(0).toString(16).padStart(4, '0')}`)}"`
+}
+
+const bareKey = /^[A-Za-z0-9_-]+$/
+
+// A value as the file writes it: numbers in their shortest round-trip form
+// ("5", "0.2", "1e+21"), texts as TOML basic strings, lists inline. Tables
+// and dates only reach messages, written in TOML's inline forms.
+export function valueText(value) {
+  switch (kindOf(value)) {
+    case 'boolean':
+      return value ? 'true' : 'false'
+    case 'number':
+      if (Number.isNaN(value)) return 'nan'
+      if (!Number.isFinite(value)) return value > 0 ? 'inf' : '-inf'
+      return String(value)
+    case 'string':
+      return basicString(value)
+    case 'list':
+      return `[${value.map(valueText).join(', ')}]`
+    case 'date':
+      return typeof value.toISOString === 'function' && !Number.isNaN(value.getTime()) ? value.toISOString() : String(value)
+    case 'table': {
+      const entries = Object.entries(value).map(([k, v]) => `${bareKey.test(k) ? k : basicString(k)} = ${valueText(v)}`)
+      return entries.length === 0 ? '{}' : `{ ${entries.join(', ')} }`
+    }
+    default:
+      return String(value)
+  }
+}
+
+// Why a value of the right kind cannot be taken, or nothing when it can.
+function refusal(row, value) {
+  const name = `${row.section}.${row.key}`
+  const wanted = kindOf(row.factory)
+  if (kindOf(value) !== wanted) return `${name} has to be ${kindNames[wanted]}, so ${valueText(value)} was ignored`
+  if (row.rule && !row.rule(value)) return `${name} cannot be ${valueText(value)}, so it was ignored`
+  return undefined
+}
+
+function readerMessage(error) {
+  const first = String(error?.message ?? error).split('\n')[0]
+  return Number.isInteger(error?.line) ? `${first} (line ${error.line}, column ${error.column})` : first
+}
+
+// The settings a text gives (factory values where a value is absent or
+// refused) and the problems found, in table order and then document order.
+export function settingsParse(text) {
+  const settings = factoryStore()
+  let document
+  try {
+    document = parse(text)
+  } catch (error) {
+    return { settings, problems: [`could not read the file, ${readerMessage(error)}`] }
+  }
+  const problems = []
+  for (const row of settingRows) {
+    const section = Object.hasOwn(document, row.section) ? document[row.section] : undefined
+    if (!isTable(section) || !Object.hasOwn(section, row.key)) continue
+    const value = section[row.key]
+    const problem = refusal(row, value)
+    if (problem) problems.push(problem)
+    else settings[row.section][row.key] = copied(value)
+  }
+  for (const [name, entry] of Object.entries(document)) {
+    if (!isTable(entry)) {
+      problems.push(`${name} is not a ${productName} setting`)
+      continue
+    }
+    for (const key of Object.keys(entry)) {
+      if (!rowOf(name, key)) problems.push(`${name}.${key} is not a ${productName} setting`)
+    }
+  }
+  return { settings, problems }
+}
+
+const headerLine = `# ${settingsFileName} \u2014 ${productName} reads this file when it starts and writes it when it closes; `
+  + 'edit the values freely, but the comments and the layout are regenerated every time, so notes of your own here will not survive'
+
+// The file's normal text for a store: header, sections in table order, keys
+// and values padded into columns, each with its factory value. Lengths count
+// UTF-16 code units.
+export function settingsText(store) {
+  const lines = [headerLine]
+  const sections = [...new Set(settingRows.map((row) => row.section))]
+  for (const section of sections) {
+    const rows = settingRows.filter((row) => row.section === section)
+    const keyWidth = Math.max(...rows.map((row) => row.key.length))
+    const padded = rows.filter((row) => !Array.isArray(row.factory))
+    const valueWidth = Math.max(0, ...padded.map((row) => valueText(store[section][row.key]).length))
+    lines.push('', `[${section}]`)
+    for (const row of rows) {
+      if (row.comment !== undefined) lines.push(`# ${row.comment.replaceAll('{}', productName)}`)
+      const value = valueText(store[section][row.key])
+      const shownValue = Array.isArray(row.factory) ? value : value.padEnd(valueWidth)
+      lines.push(`${row.key.padEnd(keyWidth)} = ${shownValue} # factory ${valueText(row.factory)}`)
+    }
+  }
+  return lines.join('\n') + '\n'
+}
+
+// The module's state besides the store: the file's path (empty until loaded),
+// whether an unreadable file stopped every write for this run, the text last
+// read from or written to the file, and the text last handed down.
+const state = { path: '', refused: false, textRead: '', handedDown: '' }
+
+const failureText = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
+
+// Only "No such file or directory (os error 2)" means there is no file: a
+// mere "os error 2" inside the text would also match codes 20 to 29 (a folder
+// in the file's place, too many open files) and overwrite a real file.
+const isMissingFile = (failure) => failureText(failure).endsWith('(os error 2)')
+
+// Reads the settings file into the store and answers the lines the caller
+// writes into the log.
+export async function settingsLoad() {
+  const messages = []
+  const path = joinPath(pagePath(await homeFolder()), settingsFileName)
+  state.path = path
+  state.refused = false
+
+  let text = ''
+  try {
+    const bytes = await invoke('disk_read', { path })
+    text = new TextDecoder('utf-8').decode(bytes)
+  } catch (failure) {
+    if (isMissingFile(failure)) {
+      messages.push(`settings: starting a new file at ${path}, because reading one said: ${failureText(failure)}`)
+    } else {
+      messages.push(`settings: leaving alone ${path}, because reading one said: ${failureText(failure)}`)
+      state.refused = true
+    }
+  }
+
+  state.textRead = text
+  const { settings, problems } = settingsParse(text)
+  for (const row of settingRows) settingsStore[row.section][row.key] = settings[row.section][row.key]
+  for (const problem of problems) messages.push(`settings: ${problem}`)
+  if (state.refused) return messages
+
+  const normal = settingsText(settingsStore)
+  if (normal !== text) {
+    try {
+      await invoke('disk_write', { path, data: [...new TextEncoder().encode(normal)] })
+      state.textRead = normal
+    } catch (failure) {
+      messages.push(`settings: writing ${path}: ${failure?.stack || failureText(failure)}`)
+    }
+  }
+  state.handedDown = state.textRead
+  settingsHandDown()
+  return messages
+}
+
+// Hands the store's text down to the core when it changed; called after every
+// direct write into the store. Does nothing before a load, or for the whole
+// run after the file could not be read.
+export function settingsHandDown() {
+  if (!state.path || state.refused) return
+  const text = settingsText(settingsStore)
+  if (text === state.handedDown) return
+  state.handedDown = text
+  invoke('desktop_exit_hold', { path: state.path, text }).catch((failure) => {
+    logFailure('settings: handing the file down to the core failed', failure)
+  })
+}
+
+// Takes a value that has the setting's kind and passes its rule, and hands
+// the file down; answers whether it was taken.
+export function settingsSet(section, key, value) {
+  const row = rowOf(section, key)
+  if (!row) throw new Error(`no setting named ${section}.${key}`)
+  if (refusal(row, value)) return false
+  settingsStore[section][key] = copied(value)
+  settingsHandDown()
+  return true
+}
+
+// The beam length in css pixels: the thumbnail setting that the beam names.
+export function beamLength() {
+  return settingsStore.thumbnail[settingsStore.thumbnail.beam.toLowerCase()]
+}
