@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { fit, fitDescriptions, fitNames } from './fit.js'
-import { twinCases, twinCasesExist } from './testdata/twins.js'
+import { twinCases } from './testdata/twins.js'
 
 const screen = { screenWidth: 1920, screenHeight: 1080 }
 
@@ -54,10 +54,10 @@ describe('fit', () => {
 
 // The core writes these cases from its own fits; the page must give the same
 // numbers to the bit.
-describe.runIf(twinCasesExist('fit_cases.json'))('the twin of the core', () => {
+describe('the twin of the core', () => {
   it('fits every shared case exactly as the core does', () => {
     const { cases } = twinCases('fit_cases.json')
-    expect(cases.length).toBeGreaterThan(0)
+    expect(cases.length).toBeGreaterThan(100)
     for (const { answer, ...args } of cases) expect(fit(args), JSON.stringify(args)).toEqual(answer)
   })
 })
