@@ -8,7 +8,7 @@
 import { reactive } from 'vue'
 import { parse } from 'smol-toml'
 import { homeFolder, invoke } from '../bridge.js'
-import { logFailure } from './log.js'
+import { failureText as failureLine, logFailure } from './log.js'
 import { joinPath, pagePath } from './platform.js'
 import { packageName, productName } from './product.js'
 import { settingRows } from './settings_rows.js'
@@ -193,7 +193,7 @@ export async function settingsLoad() {
       await invoke('disk_write', { path, data: [...new TextEncoder().encode(normal)] })
       state.textRead = normal
     } catch (failure) {
-      messages.push(`settings: writing ${path}: ${failure?.stack || failureText(failure)}`)
+      messages.push(failureLine(`settings: writing ${path}`, failure))
     }
   }
   state.handedDown = state.textRead

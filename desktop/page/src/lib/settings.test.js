@@ -37,7 +37,10 @@ vi.mock('../bridge.js', () => ({
 }))
 
 const logged = vi.hoisted(() => [])
-vi.mock('./log.js', () => ({ logFailure: (context, failure) => logged.push(`${context}: ${failure}`) }))
+vi.mock('./log.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  logFailure: (context, failure) => logged.push(`${context}: ${failure}`),
+}))
 
 const settingsPath = '/home/ada/vamu.toml'
 const factoryText = readFileSync(new URL('./testdata/factory_settings.toml', import.meta.url), 'utf8')
