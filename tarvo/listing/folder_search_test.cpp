@@ -335,6 +335,21 @@ TEST(FolderSearch, pages_in_either_direction_give_the_whole_order_of_the_tree) {
   }
 }
 
+TEST(FolderSearch, names_that_come_out_as_one_text_are_walked_once) {
+  TempTree tree;
+  tree.file("a\xFF/p.jpg");
+  tree.file("a\xFE/p.jpg");
+  tree.file("a\xEF\xBF\xBD/p.jpg");  // a real U+FFFD
+  VAMU_IN_CONFINED_CHILD(tree.root(), [] {
+    SearchContext context;
+    EXPECT_EQ(search_list(context, "/").names, std::vector<std::string>{"a\xEF\xBF\xBD"});
+    for (std::uint32_t examine : {0u, 1u, 1000u}) {
+      const std::vector<FoundFolder> met = all_pages("/", Direction::Forward, 1000, examine, 10);
+      EXPECT_EQ(met, (std::vector<FoundFolder>{{"/a\xEF\xBF\xBD", 1}})) << examine;
+    }
+  });
+}
+
 // The type of the file system mounted at `mount_point`, read the plain way.
 std::string mounted_type(const std::string& mount_point) {
   std::ifstream table("/proc/self/mountinfo");
