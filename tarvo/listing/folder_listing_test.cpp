@@ -106,6 +106,7 @@ TEST(FolderListing, fails_only_when_the_folder_cannot_be_opened) {
   TempTree tree;
   tree.file("plain.txt", "x");
   tree.folder("empty");
+  tree.fifo("pipe");
   struct Case {
     std::string path, failure;
   };
@@ -115,6 +116,7 @@ TEST(FolderListing, fails_only_when_the_folder_cannot_be_opened) {
       {"", "No such file or directory (os error 2)"},
       {tree.path("plain.txt"), "Not a directory (os error 20)"},
       {tree.path("plain.txt/under"), "Not a directory (os error 20)"},
+      {tree.path("pipe"), "Not a directory (os error 20)"},  // refused, not waited on
       {tree.path("empty") + std::string("\0x", 2), "disk: the path holds a NUL character"},
   };
   for (const Case& c : cases) {
