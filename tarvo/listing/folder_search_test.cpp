@@ -368,6 +368,7 @@ std::string mounted_type(const std::string& mount_point) {
 
 TEST(FolderSearch, pseudo_file_systems_are_neither_entered_nor_reported) {
   for (const char* pseudo : {"/proc", "/proc/self", "/sys", "/sys/kernel"}) {
+    if (::access(pseudo, F_OK) != 0) continue;  // a container may mount no /sys
     SearchContext context;
     context.extensions = extension_set({""});
     const SearchListing listing = search_list(context, pseudo);
