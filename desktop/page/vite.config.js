@@ -1,8 +1,25 @@
-import { defineConfig } from 'vite'
+import { createLogger, defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
+import { fontFilesPlugin } from './vite/font_files.js'
+
+// The style sheet names the font files by the paths they are served at; the
+// fonts join the build on their own, so Vite need not say it left them be.
+const logger = createLogger()
+for (const level of ['warn', 'warnOnce']) {
+  const write = logger[level]
+  logger[level] = (message, options) => {
+    if (/\/fonts\/.*didn't resolve at build time/.test(message)) return
+    write(message, options)
+  }
+}
 
 export default defineConfig({
-  plugins: [vue()],
+  customLogger: logger,
+  plugins: [vue(), fontFilesPlugin()],
+  server: {
+    port: 1420,
+    strictPort: true,
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,15 +1,17 @@
 #include "desktop/page/config/app_config.h"
 
+#include "app_config_values.h"
+
 namespace page {
 
 AppConfig build_context() {
   AppConfig config;
-  config.product_name = "Vamu";
-  config.version = "0.1.0";
-  config.identifier = "app.vamu.Vamu";
-  config.description = "A multimedia file manager designed with privacy and precision in mind";
-  config.package_name = "vamu";
-  config.csp = "default-src 'self'; connect-src 'self' ipc:; img-src 'self' data: blob:";
+  config.product_name = VAMU_PRODUCT_NAME;
+  config.version = VAMU_VERSION;
+  config.identifier = VAMU_IDENTIFIER;
+  config.description = VAMU_DESCRIPTION;
+  config.package_name = VAMU_PACKAGE_NAME;
+  config.csp = VAMU_CSP;
   return config;
 }
 

@@ -24,3 +24,9 @@ export function homeFolder() {
 export function windowLabel() {
   return window.vamu.windowLabel()
 }
+
+// Shows the calling window: the core builds every window hidden, and the
+// page shows it once it has placed it.
+export function windowShow() {
+  return window.vamu.window.show()
+}
