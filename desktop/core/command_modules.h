@@ -16,5 +16,6 @@ std::vector<CommandRow> menu_commands();
 std::vector<CommandRow> folder_search_commands();
 std::vector<CommandRow> disk_commands();
 std::vector<CommandRow> machine_commands();
+std::vector<CommandRow> scout_commands();
 
 }  // namespace desktop

@@ -1,0 +1,13 @@
+// BMP pictures.
+#include "tarvo/scout/formats/readers.h"
+
+namespace tarvo::scout {
+
+// No reader yet: named by its signature alone.
+Outcome parse_bmp(Slices&, Tip& tip) {
+  tip.format = "bmp";
+  tip.kind = "image";
+  return Outcome::signature_only();
+}
+
+}  // namespace tarvo::scout

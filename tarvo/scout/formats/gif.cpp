@@ -1,0 +1,13 @@
+// GIF pictures.
+#include "tarvo/scout/formats/readers.h"
+
+namespace tarvo::scout {
+
+// No reader yet: named by its signature alone.
+Outcome parse_gif(Slices&, Tip& tip) {
+  tip.format = "gif";
+  tip.kind = "image";
+  return Outcome::signature_only();
+}
+
+}  // namespace tarvo::scout

@@ -1,0 +1,13 @@
+// JPEG pictures.
+#include "tarvo/scout/formats/readers.h"
+
+namespace tarvo::scout {
+
+// No reader yet: named by its signature alone.
+Outcome parse_jpeg(Slices&, Tip& tip) {
+  tip.format = "jpeg";
+  tip.kind = "image";
+  return Outcome::signature_only();
+}
+
+}  // namespace tarvo::scout

@@ -1,0 +1,13 @@
+// TIFF pictures.
+#include "tarvo/scout/formats/readers.h"
+
+namespace tarvo::scout {
+
+// No reader yet: named by its signature alone.
+Outcome parse_tiff_picture(Slices&, Tip& tip) {
+  tip.format = "tiff";
+  tip.kind = "image";
+  return Outcome::signature_only();
+}
+
+}  // namespace tarvo::scout
