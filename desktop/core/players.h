@@ -1,26 +1,70 @@
 #pragma once
 // Players: the media players of the process, one per window, by window label.
-// A shared, reference-counted lock around the map; each Player has its own
-// lock for its library calls (see the media module).
+//
+// `Players` is one lock around the map, taken for one removal, lookup or
+// insertion at a time, never while the library runs. Each `Player` is its
+// own lock around its library handle, held across every library call on it,
+// so one window's commands run one at a time while different windows'
+// players run in parallel. No two of these locks are ever held together.
+//
+// A Player is shared by the map and by every command in flight that looked
+// it up. Its handle is destroyed only by `player_stop`, so every Player taken
+// out of the map passes through it; a stopped Player never runs again.
+// mpv_terminate_destroy can take long: it never runs on the main thread.
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "brisol/media/mpv_api.h"
+#include "brisol/media/mpv_load.h"
+#include "plim/result.h"
 
 namespace desktop {
 
-struct Player;
+struct Player {
+  Player(const brisol::MpvApi& library, mpv_handle* running) : api(&library), handle(running) {}
+  const brisol::MpvApi* api;
+  std::mutex lock;
+  mpv_handle* handle;  // null once stopped
+};
 
 struct Players {
   std::mutex lock;
   std::unordered_map<std::string, std::shared_ptr<Player>> map;
+  // The library players are made with: null for the real one, loaded at the
+  // first start; tests put a stand-in here.
+  const brisol::MpvApi* api = nullptr;
 };
 
 // Takes the window's player out of the map (null when it has none).
 std::shared_ptr<Player> players_take(Players& players, const std::string& label);
 
-// Stops a player that its window gave up; runs on the blocking pool.
+// The window's player, left in the map; "this window has no player".
+plim::Result<std::shared_ptr<Player>> players_get(Players& players, const std::string& label);
+
+// A Player locked with its running handle.
+struct LockedPlayer {
+  std::unique_lock<std::mutex> guard;
+  mpv_handle* handle;
+};
+
+// Locks the player; "the player has been stopped" once it has no handle.
+plim::Result<LockedPlayer> player_lock(Player& player);
+
+// Destroys the handle under the player's lock; nothing when already stopped.
+void player_stop(Player& player);
+
+// Stops a player that its window gave up; runs on the blocking pool and
+// reports nothing.
 void close_player_work(std::shared_ptr<Player> player);
+
+// The work of the media commands (all of it blocking: run on the pool).
+plim::Result<void> player_start(Players& players, const std::string& label,
+                                const brisol::OptionPairs& options);
+plim::Result<void> player_send(Player& player, const std::vector<std::string>& args);
+plim::Result<std::string> player_read(Player& player, const std::string& name);
 
 }  // namespace desktop

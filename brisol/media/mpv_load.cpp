@@ -1,0 +1,106 @@
+#include "brisol/media/mpv_load.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "brisol/media/mpv_text.h"
+
+namespace brisol {
+namespace {
+
+std::atomic<int> detached_running{0};
+
+void destroy_detached(const MpvApi* api, mpv_handle* handle) {
+  api->terminate_destroy(handle);
+  detached_running.fetch_sub(1);
+}
+
+}  // namespace
+
+const OptionPairs& base_options() {
+  static const OptionPairs options{
+      {"demuxer", "lavf"},      {"access-references", "no"}, {"ordered-chapters", "no"},
+      {"autoload-files", "no"}, {"resume-playback", "no"},
+  };
+  return options;
+}
+
+plim::Result<mpv_handle*> mpv_make(const MpvApi& api, const OptionPairs& extra) {
+  // Every text is checked before the library is asked for anything.
+  std::vector<std::pair<std::string, std::string>> strings;
+  strings.reserve(base_options().size() + extra.size());
+  for (const auto* pairs : {&base_options(), &extra}) {
+    for (const auto& [name, value] : *pairs) {
+      auto c_name = c_string(name);
+      if (!c_name) return plim::failure(std::move(c_name.error()));
+      auto c_value = c_string(value);
+      if (!c_value) return plim::failure(std::move(c_value.error()));
+      strings.emplace_back(std::move(*c_name), std::move(*c_value));
+    }
+  }
+  mpv_handle* handle = api.create();
+  if (handle == nullptr) return plim::failure("mpv_create answered null");
+  for (const auto& [name, value] : strings) {
+    const int result = api.set_option_string(handle, name.c_str(), value.c_str());
+    if (result < 0) {
+      api.terminate_destroy(handle);
+      return plim::failure(fmt::format("mpv_set_option_string {}={}: {}", quoted_text(name),
+                                       quoted_text(value), mpv_error_text(api, result)));
+    }
+  }
+  const int result = api.initialize(handle);
+  if (result < 0) {
+    api.terminate_destroy(handle);
+    return plim::failure("mpv_initialize: " + mpv_error_text(api, result));
+  }
+  return handle;
+}
+
+LoadOutcome load_and_wait(const MpvApi& api, mpv_handle* handle, const std::string& path, Deadline deadline,
+                          const std::vector<mpv_event_id>& wanted) {
+  auto c_path = c_string(path);
+  if (!c_path) return LoadFailed{std::move(c_path.error())};
+  const char* args[] = {"loadfile", c_path->c_str(), nullptr};
+  const int result = api.command(handle, args);
+  if (result < 0) return LoadFailed{"loadfile: " + mpv_error_text(api, result)};
+  for (const mpv_event_id id : wanted) {
+    for (;;) {
+      const double left = seconds_left(deadline);
+      if (left <= 0) return DeadlinePassed{};
+      const mpv_event* event = api.wait_event(handle, left);
+      if (event == nullptr) continue;
+      if (event->event_id == id) break;
+      if (event->event_id == MPV_EVENT_END_FILE) {
+        const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+        if (end != nullptr && end->reason == MPV_END_FILE_REASON_ERROR) {
+          return LoadFailed{"the media library could not open it: " + mpv_error_text(api, end->error)};
+        }
+        return LoadFailed{"the file ended before it answered"};
+      }
+    }
+  }
+  return Loaded{};
+}
+
+std::string give_up(const MpvApi& api, mpv_handle* handle, const LoadOutcome& outcome, double seconds) {
+  if (const auto* failed = std::get_if<LoadFailed>(&outcome)) {
+    api.terminate_destroy(handle);
+    return failed->message;
+  }
+  detached_running.fetch_add(1);
+  try {
+    std::thread(destroy_detached, &api, handle).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the stuck handle is left alive rather than blocking
+    // the caller for as long as the library stays stuck.
+    detached_running.fetch_sub(1);
+  }
+  return fmt::format("no answer within {} seconds", plain_decimal(seconds));
+}
+
+int detached_destroys_running() { return detached_running.load(); }
+
+}  // namespace brisol
