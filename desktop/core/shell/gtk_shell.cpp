@@ -1,0 +1,131 @@
+#include "desktop/core/shell/gtk_shell.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+
+#include <fmt/format.h>
+
+#include "desktop/core/app.h"
+#include "desktop/core/life_events.h"
+#include "desktop/core/shell/automation.h"
+#include "desktop/core/shell/page_bridge/bridge_protocol.h"
+#include "desktop/core/shell/page_scheme.h"
+#include "desktop/core/shell/shell_window.h"
+
+namespace desktop {
+
+plim::Result<std::string> executable_path();
+
+namespace shell {
+namespace {
+
+// The page bridge is a web-process extension in a folder of its own beside
+// the executable: WebKit loads every module it finds there.
+std::string web_extensions_folder() {
+  auto exe = executable_path();
+  if (!exe) return {};
+  return (std::filesystem::path(*exe).parent_path() / "vamu-web-extensions").string();
+}
+
+}  // namespace
+
+GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& config)
+    : app_(app), dispatcher_(dispatcher), config_(config) {
+  // Nothing the page does is kept on disk by the web engine.
+  context_ = webkit_web_context_new_ephemeral();
+  register_page_scheme(*this);
+  const std::string extensions = web_extensions_folder();
+  webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
+  g_signal_connect(context_, "initialize-web-extensions",
+                   G_CALLBACK(+[](WebKitWebContext* context, gpointer data) {
+                     auto* shell = static_cast<GtkShell*>(data);
+                     GVariantDict dict;
+                     g_variant_dict_init(&dict, nullptr);
+                     const std::string label = shell->last_label_.empty() ? "window-1" : shell->last_label_;
+                     g_variant_dict_insert(&dict, "label", "s", label.c_str());
+                     webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_dict_end(&dict));
+                   }),
+                   this);
+  automation_ = allow_automation(*this);
+}
+
+void GtkShell::emit(const std::string& label, std::string_view event, std::string payload_json) {
+  on_main_thread([this, label, event = std::string(event), payload = std::move(payload_json)] {
+    ShellWindow* window = window_named(label);
+    if (window == nullptr) return;
+    WebKitUserMessage* message =
+        webkit_user_message_new(shell_protocol::event, g_variant_new("(ss)", event.c_str(), payload.c_str()));
+    webkit_web_view_send_message_to_page(window->view, message, nullptr, nullptr, nullptr);
+  });
+}
+
+void GtkShell::forget_video_surface(const std::string&) {}
+
+void GtkShell::exit(int code) {
+  on_main_thread([this, code] { finish(code); });
+}
+
+plim::Result<void> GtkShell::make_window(const WindowSpec& spec) {
+  if (g_main_context_is_owner(g_main_context_default())) return build_window(spec);
+  auto built = std::make_shared<std::promise<plim::Result<void>>>();
+  auto future = built->get_future();
+  on_main_thread([this, spec, built] { built->set_value(build_window(spec)); });
+  return future.get();
+}
+
+bool GtkShell::has_window() { return !windows_.empty(); }
+
+plim::Result<std::string> GtkShell::engine_version() {
+  return fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version());
+}
+
+plim::Result<void> GtkShell::build_window(const WindowSpec& spec) {
+  last_label_ = spec.label;
+  auto built = shell::build_window(*this, spec);
+  if (!built) return plim::failure(built.error());
+  windows_[spec.label] = *built;
+  ever_had_window_ = true;
+  return {};
+}
+
+const ShellWindow* GtkShell::window_of(WebKitWebView* view, std::string* label) const {
+  for (const auto& [name, window] : windows_) {
+    if (window.view == view) {
+      if (label != nullptr) *label = name;
+      return &window;
+    }
+  }
+  return nullptr;
+}
+
+ShellWindow* GtkShell::window_named(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+WebKitWebView* GtkShell::any_view() const { return windows_.empty() ? nullptr : windows_.begin()->second.view; }
+
+void GtkShell::window_destroyed(const std::string& label) {
+  windows_.erase(label);
+  if (windows_.empty() && ever_had_window_) finish(0);
+}
+
+// Exit requested and exit: the held files, then the log, each pass writing
+// what was held or logged since the last. Then the process ends without the
+// web engine's teardown, which has nothing left to keep.
+void GtkShell::finish(int code) {
+  if (finishing_) return;
+  finishing_ = true;
+  exit_steps(app_);
+  exit_steps(app_);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+}  // namespace shell
+}  // namespace desktop

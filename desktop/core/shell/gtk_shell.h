@@ -1,0 +1,80 @@
+#pragma once
+// The web-view shell on GTK 3 and WebKitGTK: one web context per process,
+// the page served from the embedded files, windows with their web views, and
+// the bridge's host side.
+//
+// Threads: GtkShell's own state is touched on the main thread only; the
+// Shell methods that may come from other threads carry their work there
+// (`on_main_thread`). No C++ exception leaves a GLib callback: each catches
+// at its edge and a panic there ends the process with 101.
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "desktop/core/shell.h"
+#include "desktop/page/config/app_config.h"
+
+namespace desktop {
+
+struct App;
+class Dispatcher;
+
+namespace shell {
+
+struct ShellWindow {
+  GtkWidget* window = nullptr;  // the toplevel
+  WebKitWebView* view = nullptr;
+};
+
+class GtkShell : public Shell {
+ public:
+  GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& config);
+
+  // Shell
+  void emit(const std::string& label, std::string_view event, std::string payload_json) override;
+  void forget_video_surface(const std::string& label) override;
+  void exit(int code) override;
+  plim::Result<void> make_window(const WindowSpec& spec) override;
+  bool has_window() override;
+  plim::Result<std::string> engine_version() override;
+
+  // Main thread only.
+  App& app() { return app_; }
+  Dispatcher& dispatcher() { return dispatcher_; }
+  const page::AppConfig& config() const { return config_; }
+  WebKitWebContext* context() const { return context_; }
+  const ShellWindow* window_of(WebKitWebView* view, std::string* label) const;
+  ShellWindow* window_named(const std::string& label);
+  WebKitWebView* any_view() const;
+  bool automation() const { return automation_; }
+
+  // The window is gone: its records go, and with the last the program ends.
+  void window_destroyed(const std::string& label);
+
+ private:
+  plim::Result<void> build_window(const WindowSpec& spec);
+  void finish(int code);
+
+  App& app_;
+  Dispatcher& dispatcher_;
+  const page::AppConfig& config_;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, ShellWindow> windows_;
+  std::string last_label_;
+  bool automation_ = false;
+  bool ever_had_window_ = false;
+  bool finishing_ = false;
+};
+
+// Runs `work` on the main thread and returns at once.
+void on_main_thread(std::function<void()> work);
+
+// Runs a callback's body; a panic or other exception ends the process the
+// way a main-thread panic does.
+void guarded(const char* where, const std::function<void()>& body);
+
+}  // namespace shell
+}  // namespace desktop

@@ -1,0 +1,124 @@
+#include "desktop/core/shell/shell_window.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "desktop/core/app.h"
+#include "desktop/core/life_events.h"
+#include "desktop/core/log_buffer.h"
+#include "desktop/core/shell/bridge_host.h"
+#include "desktop/core/shell/page_bridge/bridge_protocol.h"
+#include "desktop/core/window_life.h"
+
+namespace desktop::shell {
+namespace {
+
+struct WindowHooks {
+  GtkShell* shell;
+  std::string label;
+};
+
+bool debug_switch_on() {
+  const char* value = std::getenv("VAMU_DEVTOOLS");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// The view stays on the program's own page: no navigation elsewhere (a
+// dropped file, a link), no new windows.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    if (!is_own_page(webkit_uri_request_get_uri(request))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer) {
+  guarded("page load", [] { page_began(); });
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_close(WebKitWebView*, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  guarded("close", [&] {
+    if (ShellWindow* window = hooks->shell->window_named(hooks->label)) gtk_widget_destroy(window->window);
+  });
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  guarded("close requested",
+          [&] { window_event_handler(hooks->shell->app(), hooks->label, WindowEvent::CloseRequested); });
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  guarded("destroyed", [&] {
+    window_event_handler(hooks->shell->app(), hooks->label, WindowEvent::Destroyed);
+    hooks->shell->window_destroyed(hooks->label);
+  });
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* hooks = static_cast<WindowHooks*>(data);
+  guarded("web process", [&] {
+    process_log().line("window: the web view of " + hooks->label + " ended (" +
+                       (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") + ")");
+  });
+}
+
+}  // namespace
+
+bool is_own_page(const char* uri) {
+  const std::string origin = std::string(shell_protocol::page_origin) + "/";
+  return uri != nullptr && std::strncmp(uri, origin.c_str(), origin.size()) == 0;
+}
+
+plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(),
+                                            "is-controlled-by-automation", shell.automation() ? TRUE : FALSE,
+                                            nullptr));
+  if (view == nullptr) return plim::failure("the web view could not be made");
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // The browser's own tools and shortcuts stay off unless the debug switch
+  // asks for them.
+  webkit_settings_set_enable_developer_extras(settings, debug_switch_on());
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, debug_switch_on());
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+
+  auto* hooks = new WindowHooks{&shell, spec.label};
+  g_object_set_data_full(G_OBJECT(window), "vamu-window-hooks", hooks,
+                         [](gpointer data) { delete static_cast<WindowHooks*>(data); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_close), hooks);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), hooks);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_bridge_message), &shell);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), hooks);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), hooks);
+
+  webkit_web_view_load_uri(view, shell_protocol::page_address);
+  return ShellWindow{window, view};
+}
+
+}  // namespace desktop::shell
