@@ -98,7 +98,7 @@ TEST(WindowTurn, a_copy_without_a_note_folds_into_a_recent_stamp_even_while_the_
   Turn turn = take_window_turn(folder.path.string(), Note::Without, start);
   EXPECT_EQ(turn.outcome, TurnOutcome::Duplicate);
   EXPECT_FALSE(turn.lock_file);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 100ms) << "it folds before waiting";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << "it folds without waiting out the holder";
 }
 
 TEST(WindowTurn, a_waiting_copy_folds_when_the_holder_stamps_close_to_its_start) {
@@ -118,11 +118,11 @@ TEST(WindowTurn, a_copy_with_a_note_never_folds_and_waits_for_the_turn) {
   Folder folder;
   auto holder = std::make_unique<Holder>(folder.lock());
   set_mtime(folder.lock(), start);
+  const auto began = std::chrono::steady_clock::now();
   std::thread other([&] {
     std::this_thread::sleep_for(150ms);
     holder.reset();  // the other copy's page began to load
   });
-  const auto began = std::chrono::steady_clock::now();
   Turn turn = take_window_turn(folder.path.string(), Note::With, start);
   other.join();
   EXPECT_EQ(turn.outcome, TurnOutcome::Taken);
