@@ -53,6 +53,8 @@ inline constexpr const char* bridge_script = R"js(
   const vamu = Object.freeze({
     invoke: (name, args) => call('command', name, args),
     listen,
+    // The shell's own operations by name ("window.show", "path.home").
+    shell: (name, args) => call('builtin', name, args),
     windowLabel: () => label,
     homeFolder: () => call('builtin', 'path.home', {}),
     window: Object.freeze({

@@ -1,0 +1,340 @@
+#include "desktop/core/e2e/harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+bool have(const char* tool) {
+  const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Starts `argv` with exactly this environment; standard output and error
+// go to `output` (or nowhere), standard input is empty.
+Child spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+            const std::string& output = "/dev/null") {
+  std::vector<std::string> env_text;
+  for (const auto& [key, value] : environment) env_text.push_back(key + "=" + value);
+  std::vector<char*> env;
+  for (auto& text : env_text) env.push_back(text.data());
+  env.push_back(nullptr);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A group of its own, so that ending it ends what it started.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  Child child;
+  if (::posix_spawnp(&child.pid, args[0], &actions, &attributes, args.data(), env.data()) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return child;
+}
+
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// One HTTP/1.1 exchange with the local driver; answers the body, or nothing.
+std::optional<std::string> http(int port, const std::string& method, const std::string& path,
+                                const std::string& body) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval timeout{120, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                              "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string response;
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n <= 0) break;
+    response.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto end = response.find("\r\n\r\n");
+  if (end == std::string::npos) return std::nullopt;
+  const std::string head = response.substr(0, end);
+  std::string content = response.substr(end + 4);
+  if (head.find("chunked") != std::string::npos) {
+    std::string joined;
+    std::size_t at = 0;
+    for (;;) {
+      const auto line_end = content.find("\r\n", at);
+      if (line_end == std::string::npos) break;
+      const std::size_t size = std::stoul(content.substr(at, line_end - at), nullptr, 16);
+      if (size == 0) break;
+      joined += content.substr(line_end + 2, size);
+      at = line_end + 2 + size + 2;
+    }
+    content = joined;
+  }
+  return content;
+}
+
+}  // namespace
+
+bool Child::wait(std::chrono::milliseconds limit) {
+  if (pid <= 0) return true;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) exit_code = WEXITSTATUS(status);
+      pid = -1;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void Child::end() {
+  if (pid <= 0) return;
+  ::kill(-pid, SIGTERM);
+  if (!wait(3s)) {
+    ::kill(-pid, SIGKILL);
+    wait(3s);
+  }
+}
+
+std::uint32_t fnv1a(const std::string& bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+Desktop::Desktop() {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
+    if (!have(tool)) {
+      why_not_ = std::string(tool) + " is not installed (tools/install-deps installs it)";
+      return;
+    }
+  }
+  std::string pattern = (fs::temp_directory_path() / "vamu-e2e-XXXXXX").string();
+  root_ = ::mkdtemp(pattern.data());
+  home_ = root_ / "home";
+  for (const char* folder : {"home", "home/.local/share", "home/.config", "home/.cache", "runtime"}) {
+    fs::create_directories(root_ / folder);
+  }
+  fs::permissions(root_ / "runtime", fs::perms::owner_all);
+
+  int display_pipe[2];
+  if (::pipe(display_pipe) != 0) return;
+  std::map<std::string, std::string> base{{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"}};
+  // Xvfb writes the display number it chose to the descriptor it is given.
+  ::fcntl(display_pipe[0], F_SETFD, FD_CLOEXEC);
+  xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1920x1080x24", "-nolisten",
+                 "tcp"},
+                base, (root_ / "xvfb.log").string());
+  ::close(display_pipe[1]);
+  std::string number;
+  std::array<char, 32> buffer{};
+  while (number.find('\n') == std::string::npos) {
+    fd_set read_set;
+    FD_ZERO(&read_set);
+    FD_SET(display_pipe[0], &read_set);
+    timeval limit{20, 0};
+    if (::select(display_pipe[0] + 1, &read_set, nullptr, nullptr, &limit) <= 0) break;
+    const ssize_t n = ::read(display_pipe[0], buffer.data(), buffer.size());
+    if (n <= 0) break;
+    number.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(display_pipe[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  if (number.empty()) {
+    why_not_ = "Xvfb did not start";
+    return;
+  }
+  display_ = ":" + number;
+  window_manager_ = spawn({"openbox", "--sm-disable"}, environment(), (root_ / "openbox.log").string());
+  // The window manager is up once it owns the screen's selection.
+  for (int i = 0; i < 100; ++i) {
+    if (run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ready_ = true;
+}
+
+Desktop::~Desktop() {
+  for (Child& child : launched_) child.end();
+  window_manager_.end();
+  xvfb_.end();
+  if (!root_.empty() && std::getenv("VAMU_E2E_KEEP") == nullptr) fs::remove_all(root_);
+}
+
+std::map<std::string, std::string> Desktop::environment() const {
+  return {
+      {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+      {"DISPLAY", display_},
+      {"HOME", home_.string()},
+      {"XDG_DATA_HOME", (home_ / ".local/share").string()},
+      {"XDG_CONFIG_HOME", (home_ / ".config").string()},
+      {"XDG_CACHE_HOME", (home_ / ".cache").string()},
+      {"XDG_RUNTIME_DIR", (root_ / "runtime").string()},
+      {"LANG", "C.UTF-8"},
+      // Software drawing: the test machine has no GPU.
+      {"LIBGL_ALWAYS_SOFTWARE", "1"},
+      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+  };
+}
+
+Child Desktop::launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra) {
+  auto env = environment();
+  for (const auto& [key, value] : extra) env[key] = value;
+  std::vector<std::string> argv{VAMU_EXECUTABLE};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const std::string log = (root_ / ("launch-" + std::to_string(launched_.size()) + ".log")).string();
+  Child child = spawn(argv, env, log);
+  launched_.push_back(child);
+  return child;
+}
+
+std::string Desktop::errors_of(const Child&) const {
+  std::string all;
+  for (std::size_t i = 0; i < launched_.size(); ++i) {
+    std::ifstream in(root_ / ("launch-" + std::to_string(i) + ".log"));
+    std::stringstream text;
+    text << in.rdbuf();
+    all += text.str();
+  }
+  return all;
+}
+
+std::string Desktop::run(const std::string& command) const {
+  const std::string full = "DISPLAY=" + display_ + " " + command;
+  std::string out;
+  std::FILE* pipe = ::popen(full.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> Desktop::visible_windows(const std::string& title) const {
+  std::vector<std::string> ids;
+  std::istringstream lines(run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) ids.push_back(line);
+  }
+  return ids;
+}
+
+Session::Session(Desktop& desktop, const std::vector<std::string>& arguments) : desktop_(desktop) {
+  if (!desktop.ready()) {
+    why_not_ = desktop.why_not();
+    return;
+  }
+  if (!have("WebKitWebDriver")) {
+    why_not_ = "WebKitWebDriver is not installed (Debian webkit2gtk-driver; tools/install-deps installs it)";
+    return;
+  }
+  port_ = free_port();
+  auto env = desktop.environment();
+  env["VAMU_AUTOMATION"] = "1";
+  driver_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env,
+                  (desktop.home().parent_path() / "driver.log").string());
+  for (int i = 0; i < 200 && !http(port_, "GET", "/status", ""); ++i) std::this_thread::sleep_for(25ms);
+  const nlohmann::json capabilities = {
+      {"capabilities",
+       {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", VAMU_EXECUTABLE}, {"args", arguments}}}}}}}};
+  const nlohmann::json created = request("POST", "/session", capabilities);
+  if (created.contains("sessionId") && created["sessionId"].is_string()) {
+    id_ = created["sessionId"];
+  } else {
+    why_not_ = "no WebDriver session: " + created.dump();
+    return;
+  }
+  // The bridge is there once the page has begun.
+  for (int i = 0; i < 200; ++i) {
+    const auto kind = script("return typeof window.vamu");
+    if (kind == "object") return;
+    std::this_thread::sleep_for(50ms);
+  }
+  why_not_ = "the page never got its bridge";
+  id_.clear();
+}
+
+Session::~Session() {
+  if (!id_.empty()) request("DELETE", "/session/" + id_);
+  driver_.end();
+}
+
+nlohmann::json Session::request(const std::string& method, const std::string& path, const nlohmann::json& body) {
+  const auto text = http(port_, method, path, body.is_null() ? std::string("{}") : body.dump());
+  if (!text) return {{"error", "no answer from the driver"}};
+  const auto reply = nlohmann::json::parse(*text, nullptr, false);
+  if (reply.is_discarded() || !reply.contains("value")) return {{"error", *text}};
+  return reply["value"];
+}
+
+nlohmann::json Session::script(const std::string& body) {
+  const std::string wrapped = "const done = arguments[arguments.length - 1];"
+                              "(async () => {" + body + "})().then(done, (e) => done({script_error: String(e)}));";
+  return request("POST", "/session/" + id_ + "/execute/async", {{"script", wrapped}, {"args", nlohmann::json::array()}});
+}
+
+nlohmann::json Session::invoke(const std::string& name, const nlohmann::json& args) {
+  return script("try { const v = await window.vamu.invoke(" + nlohmann::json(name).dump() + ", " + args.dump() +
+                ");"
+                "  if (v instanceof ArrayBuffer) { const b = new Uint8Array(v); let h = 2166136261;"
+                "    for (let i = 0; i < b.length; i++) { h ^= b[i]; h = Math.imul(h, 16777619) >>> 0; }"
+                "    return {ok: true, value: {bytes: b.length, fnv: h >>> 0}}; }"
+                "  return {ok: true, value: v === undefined ? null : v};"
+                "} catch (e) { return {ok: false, error: typeof e === 'string' ? e : 'not a text: ' + String(e)}; }");
+}
+
+void Session::close_window() {
+  request("DELETE", "/session/" + id_ + "/window");
+}
+
+}  // namespace e2e

@@ -1,0 +1,101 @@
+#pragma once
+// The end-to-end harness: the real program on a display of its own.
+//
+// Each test gets an X server (Xvfb) with a small window manager (openbox),
+// its own HOME and XDG folders, and, when it drives the page, a WebDriver
+// service (WebKitWebDriver) that starts the program with automation allowed.
+// Everything a harness object starts, it ends by its process id.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// A child process the harness started.
+struct Child {
+  pid_t pid = -1;
+  std::optional<int> exit_code;  // once it ended normally
+
+  // Waits up to `limit` for the end; answers whether it ended.
+  bool wait(std::chrono::milliseconds limit);
+  void end();  // SIGTERM, then SIGKILL, and reaps
+};
+
+// A display, a window manager and folders of its own.
+class Desktop {
+ public:
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  bool ready() const { return ready_; }
+  const std::string& why_not() const { return why_not_; }
+  const std::filesystem::path& home() const { return home_; }
+  std::map<std::string, std::string> environment() const;
+
+  // Starts the program (standard error into a file of its own).
+  Child launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra = {});
+  std::string errors_of(const Child& child) const;
+
+  // The visible top-level windows titled `title`.
+  std::vector<std::string> visible_windows(const std::string& title) const;
+  std::string run(const std::string& command) const;  // a shell command on this display, its output
+
+ private:
+  bool ready_ = false;
+  std::string why_not_;
+  std::filesystem::path root_;
+  std::filesystem::path home_;
+  std::string display_;
+  Child xvfb_;
+  Child window_manager_;
+  std::vector<Child> launched_;
+};
+
+// A WebDriver session on the program's own page.
+class Session {
+ public:
+  Session(Desktop& desktop, const std::vector<std::string>& arguments);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool ready() const { return !id_.empty(); }
+  const std::string& why_not() const { return why_not_; }
+
+  // Runs `script` in the page as an async function body (await is allowed)
+  // and answers what it returns.
+  nlohmann::json script(const std::string& body);
+
+  // window.vamu.invoke(name, args): {"ok": true, "value": ...} with raw answers
+  // as {"bytes": n, "fnv": hash}, or {"ok": false, "error": text}.
+  nlohmann::json invoke(const std::string& name, const nlohmann::json& args = nlohmann::json::object());
+
+  // Closes the window the way the session does; the program then ends.
+  void close_window();
+
+ private:
+  nlohmann::json request(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr);
+
+  Desktop& desktop_;
+  Child driver_;
+  int port_ = 0;
+  std::string id_;
+  std::string why_not_;
+};
+
+// FNV-1a over the bytes, as the page computes it.
+std::uint32_t fnv1a(const std::string& bytes);
+
+}  // namespace e2e
