@@ -166,7 +166,7 @@ TEST(WindowTurn, a_new_lock_file_is_never_seen_without_its_1970_stamp) {
       if (::stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec != 0) fresh_seen++;
     }
   });
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     Turn turn = take_window_turn(folder.path.string(), Note::With, start);
     ASSERT_EQ(turn.outcome, TurnOutcome::Taken);
     ::unlink(path.c_str());
