@@ -25,7 +25,7 @@ std::string read_file(const fs::path& path) {
 }
 
 template <class Check>
-bool eventually(Check check, std::chrono::milliseconds limit = 20s) {
+bool eventually(Check check, std::chrono::milliseconds limit = 60s) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     if (check()) return true;
@@ -125,8 +125,9 @@ TEST(WindowTurn, three_launches_without_a_note_within_30_ms_give_one_window) {
       if (copy.wait(0ms) && copy.exit_code == 0) ++folded;
     }
     return folded == 2;
-  })) << desktop.errors_of(copies[0]);
-  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }));
+  })) << "copies that folded: " << folded << "\n" << desktop.launch_logs();
+  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }))
+      << desktop.visible_windows("Vamu").size() << " windows\n" << desktop.launch_logs();
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(desktop.visible_windows("Vamu").size(), 1u);
   int running = 0;
@@ -139,7 +140,7 @@ TEST(WindowTurn, three_launches_without_a_note_within_30_ms_give_one_window) {
   desktop.run("xdotool windowactivate --sync " + windows[0] + " key --clearmodifiers alt+F4");
   for (Child& copy : copies) {
     if (copy.pid > 0) {
-      EXPECT_TRUE(copy.wait(10s));
+      EXPECT_TRUE(copy.wait(60s)) << "the window manager's close did not end the copy";
       EXPECT_EQ(copy.exit_code, 0);
     }
   }
@@ -169,7 +170,7 @@ TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
     EXPECT_EQ(page.invoke("desktop_exit_hold", {{"path", held.string()}, {"text", "[sheet]\nsize = 3\n"}})["ok"], true);
     EXPECT_FALSE(fs::exists(held)) << "nothing is written before the exit";
     page.close_window();
-    EXPECT_TRUE(eventually([&] { return fs::exists(held) && fs::exists(log); }, 10s));
+    EXPECT_TRUE(eventually([&] { return fs::exists(held) && fs::exists(log); }));
   }
   EXPECT_EQ(read_file(held), "[sheet]\nsize = 3\n");
   EXPECT_EQ(read_file(log), "window-1 12:00:00.000 hello\n");

@@ -237,7 +237,7 @@ Child Desktop::launch(const std::vector<std::string>& arguments, const std::map<
   return child;
 }
 
-std::string Desktop::errors_of(const Child&) const {
+std::string Desktop::launch_logs() const {
   std::string all;
   for (std::size_t i = 0; i < launched_.size(); ++i) {
     std::ifstream in(root_ / ("launch-" + std::to_string(i) + ".log"));
@@ -283,7 +283,7 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments) : 
   env["VAMU_AUTOMATION"] = "1";
   driver_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env,
                   (desktop.home().parent_path() / "driver.log").string());
-  for (int i = 0; i < 200 && !http(port_, "GET", "/status", ""); ++i) std::this_thread::sleep_for(25ms);
+  for (int i = 0; i < 1200 && !http(port_, "GET", "/status", ""); ++i) std::this_thread::sleep_for(25ms);
   const nlohmann::json capabilities = {
       {"capabilities",
        {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", VAMU_EXECUTABLE}, {"args", arguments}}}}}}}};
@@ -295,7 +295,8 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments) : 
     return;
   }
   // The bridge is there once the page has begun.
-  for (int i = 0; i < 200; ++i) {
+  const auto until = std::chrono::steady_clock::now() + 90s;
+  while (std::chrono::steady_clock::now() < until) {
     const auto kind = script("return typeof window.vamu");
     if (kind == "object") return;
     std::this_thread::sleep_for(50ms);

@@ -46,7 +46,7 @@ class Desktop {
 
   // Starts the program (standard error into a file of its own).
   Child launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra = {});
-  std::string errors_of(const Child& child) const;
+  std::string launch_logs() const;  // what the launched copies wrote
 
   // The visible top-level windows titled `title`.
   std::vector<std::string> visible_windows(const std::string& title) const;
