@@ -82,16 +82,16 @@ TEST(Recogniser, signatures_are_tried_in_their_order) {
       file().raw({0xFF, 0xFB, 0x90, 0x00}).to(417, 0x55).raw({0xFF, 0xFB, 0x90, 0x00}).to(900, 0x55);
   const FileBytes adts = file().raw({0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F}).to(16, 0x21).raw({0xFF, 0xF1}).to(40);
   const Case cases[] = {
-      {"jpeg", file().raw({0xFF, 0xD8, 0xFF, 0xE0}).to(64), {"jpeg", "image", "signature only"}},
-      {"png", file().raw({0x89, 'P', 'N', 'G', 13, 10, 26, 10}).to(64), {"png", "image", "signature only"}},
-      {"gif87a", file().text("GIF87a").to(64), {"gif", "image", "signature only"}},
-      {"gif89a", file().text("GIF89a").to(64), {"gif", "image", "signature only"}},
-      {"BM with a 40-byte header", file().text("BM").to(14).le32(40).to(64), {"bmp", "image", "signature only"}},
+      {"jpeg", file().raw({0xFF, 0xD8, 0xFF, 0xE0}).to(64), {"jpeg", "image", "a segment shorter than its own length field"}},
+      {"png", file().raw({0x89, 'P', 'N', 'G', 13, 10, 26, 10}).to(64), {"png", "image", "no header chunk first"}},
+      {"gif87a", file().text("GIF87a").to(64), {"gif", "image", "a zero size in the screen descriptor"}},
+      {"gif89a", file().text("GIF89a").to(64), {"gif", "image", "a zero size in the screen descriptor"}},
+      {"BM with a 40-byte header", file().text("BM").to(14).le32(40).to(64), {"bmp", "image", "a zero size in the header"}},
       {"BM with a header size of 41 is not a picture", file().text("BM").to(14).le32(41).to(64), {"", "", ""}},
       {"BM whose header size is not held", file().text("BM").to(16), {"", "", ""}},
-      {"tiff little-endian", file().raw({'I', 'I', 42, 0}).to(64), {"tiff", "image", "signature only"}},
-      {"tiff big-endian", file().raw({'M', 'M', 0, 42}).to(64), {"tiff", "image", "signature only"}},
-      {"psd", file().text("8BPS").to(64), {"psd", "image", "signature only"}},
+      {"tiff little-endian", file().raw({'I', 'I', 42, 0}).to(64), {"tiff", "image", "past the end of the file"}},
+      {"tiff big-endian", file().raw({'M', 'M', 0, 42}).to(64), {"tiff", "image", "past the end of the file"}},
+      {"psd", file().text("8BPS").to(64), {"psd", "image", "a zero size in the header"}},
       {"iso with ftyp", file().be32(24).text("ftypisom").to(64), {"mp4", "video", "signature only"}},
       {"iso starting with wide of size 8", file().be32(8).text("wide").to(64), {"mp4", "video", "signature only"}},
       {"iso starting with mdat of size 0", file().be32(0).text("mdat").to(64), {"mp4", "video", "signature only"}},
@@ -132,7 +132,7 @@ TEST(Recogniser, signatures_are_tried_in_their_order) {
       {"RIFF ACON", file().text("RIFF").le32(56).text("ACON").to(64), {"riff", "", "signature only"}},
       {"RIFF WAVE", file().text("RIFF").le32(56).text("WAVE").to(64), {"wav", "audio", "signature only"}},
       {"RIFF AVI", file().text("RIFF").le32(56).text("AVI ").to(64), {"avi", "video", "signature only"}},
-      {"RIFF WEBP", file().text("RIFF").le32(56).text("WEBP").to(64), {"webp", "image", "signature only"}},
+      {"RIFF WEBP", file().text("RIFF").le32(56).text("WEBP").to(64), {"webp", "image", "a first chunk the format does not define"}},
       {"RIFF CDXA", file().text("RIFF").le32(56).text("CDXA").to(64), {"mpeg", "video", "signature only"}},
       {"a transport stream wins over the table", stream(188, 0).at(0, 0x47), {"mpegts", "video", "signature only"}},
       {"plain text matches nothing", file().text("hello, world\n"), {"", "", ""}},
@@ -142,7 +142,9 @@ TEST(Recogniser, signatures_are_tried_in_their_order) {
     EXPECT_EQ(tip.format, c.expect.format) << c.what;
     EXPECT_EQ(tip.kind, c.expect.kind) << c.what;
     EXPECT_EQ(tip.reading.details, c.expect.details) << c.what;
-    EXPECT_EQ(tip.reading.parsed, false) << c.what;
+    // Only a format known by its signature alone, or none, has no reader run.
+    const bool reader = !c.expect.format.empty() && c.expect.details != "signature only";
+    EXPECT_EQ(tip.reading.parsed, reader) << c.what;
   }
 }
 
@@ -164,7 +166,7 @@ TEST(Recogniser, conditions_are_tested_left_to_right_which_fixes_the_depth) {
       {"FORM reads the form at 8", file().text("FORM").to(1000), 19},
       {"mdat at 4 reads the box size at 0", file().be32(7).text("mdat").to(1000), 19},
       {"signature only stops at the magic: MZ", file().text("MZ").to(1000), 19},
-      {"jpeg is decided on its first three bytes", file().raw({0xFF, 0xD8, 0xFF}).to(1000), 3},
+      {"jpeg is decided on its first three bytes", file().raw({0xFF, 0xD8, 0xFF}), 3},
   };
   for (const Case& c : cases) EXPECT_EQ(scout(c.bytes).tip.reading.depth, c.depth) << c.what;
 }
