@@ -8,11 +8,11 @@
 // exception leaves a callback.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -64,11 +64,13 @@ JSCValue* array_buffer(JSCContext* context, const void* bytes, std::size_t size)
   if (buffer == nullptr || !jsc_value_is_array_buffer(buffer)) return buffer;
   gsize got = 0;
   void* target = jsc_value_array_buffer_get_data(buffer, &got);
-  if (size > 0 && target != nullptr && got == size) std::memcpy(target, bytes, size);
+  if (bytes != nullptr && size > 0 && target != nullptr && got == size) std::memcpy(target, bytes, size);
   return buffer;
 }
 
-// The bytes of a "raw-fd" answer: a memory file of exactly `size` bytes.
+// The bytes of a "raw-fd" answer: a memory file of exactly `size` bytes,
+// read straight into the page's buffer (one copy, no page faults on a
+// mapping of it).
 JSCValue* array_buffer_from_file(JSCContext* context, WebKitUserMessage* reply, guint64 size) {
   GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
   if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) return nullptr;
@@ -77,14 +79,22 @@ JSCValue* array_buffer_from_file(JSCContext* context, WebKitUserMessage* reply, 
   JSCValue* buffer = nullptr;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<guint64>(st.st_size) == size) {
-    if (size == 0) {
-      buffer = array_buffer(context, nullptr, 0);
-    } else {
-      void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map != MAP_FAILED) {
-        buffer = array_buffer(context, map, size);
-        ::munmap(map, size);
-      }
+    buffer = array_buffer(context, nullptr, size);
+    gsize got = 0;
+    auto* target = buffer != nullptr && jsc_value_is_array_buffer(buffer)
+                       ? static_cast<char*>(jsc_value_array_buffer_get_data(buffer, &got))
+                       : nullptr;
+    bool whole = target != nullptr || size == 0;
+    if (whole && got != size) whole = false;
+    for (guint64 at = 0; whole && at < size;) {
+      const ssize_t n = ::pread(fd, target + at, size - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) whole = false;
+      else at += static_cast<guint64>(n);
+    }
+    if (!whole && buffer != nullptr) {
+      g_object_unref(buffer);
+      buffer = nullptr;
     }
   }
   ::close(fd);
