@@ -158,6 +158,16 @@ TEST(WindowTurn, a_launch_with_a_note_gets_its_own_window) {
   EXPECT_FALSE(plain.wait(0ms)) << "the plain copy keeps its window";
 }
 
+TEST(WindowTurn, window_new_starts_a_copy_that_makes_its_own_window) {
+  Desktop desktop;
+  Session page(desktop, {});
+  NEED(page);
+  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }));
+  EXPECT_EQ(page.invoke("window_new", {{"note", "Video"}}), (nlohmann::json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 2; }))
+      << "a copy with a note never folds, and inherits no turn";
+}
+
 TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
   Desktop desktop;
   const fs::path held = desktop.home() / "vamu.toml";
