@@ -17,6 +17,7 @@ std::vector<CommandRow> all_command_rows() {
            folder_search_commands,
            disk_commands,
            machine_commands,
+           thumbnail_commands,
            media_commands,
            scout_commands,
        }) {

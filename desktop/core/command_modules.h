@@ -18,5 +18,6 @@ std::vector<CommandRow> disk_commands();
 std::vector<CommandRow> machine_commands();
 std::vector<CommandRow> media_commands();
 std::vector<CommandRow> scout_commands();
+std::vector<CommandRow> thumbnail_commands();
 
 }  // namespace desktop

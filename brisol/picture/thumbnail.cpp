@@ -1,0 +1,435 @@
+#include "brisol/picture/thumbnail.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vips/vips.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "brisol/picture/bmp.h"
+#include "brisol/picture/byte_source.h"
+#include "brisol/picture/imaging_failure.h"
+#include "brisol/picture/orientation.h"
+#include "brisol/picture/picture_format.h"
+#include "plim/tick_text.h"
+
+namespace brisol {
+namespace {
+
+struct Unref {
+  void operator()(void* object) const {
+    if (object != nullptr) g_object_unref(object);
+  }
+};
+using Image = std::unique_ptr<VipsImage, Unref>;
+using Source = std::unique_ptr<VipsSource, Unref>;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// The library, started once: no operation cache (it keys on file names and
+// would answer a changed file from memory), a fixed small pool of workers
+// (the page runs several decodes at once), loaders it marks unsafe blocked,
+// and its warnings kept off standard error.
+plim::Result<void> library_ready() {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] {
+    if (vips_init("vamu") != 0) return;
+    vips_cache_set_max(0);
+    vips_cache_set_max_mem(0);
+    vips_cache_set_max_files(0);
+    vips_concurrency_set(2);
+    vips_block_untrusted_set(TRUE);
+    g_log_set_handler("VIPS",
+                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                  G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+                      silent, nullptr);
+    started = true;
+  });
+  if (!started) return plim::failure("the picture library did not start");
+  return {};
+}
+
+struct Decoding {
+  const std::string& path;
+
+  std::unexpected<std::string> fail(const ImagingFailure& failure) const {
+    return plim::failure(imaging_failure_text(path, failure));
+  }
+  std::unexpected<std::string> library_fail(ImagingCode code) const {
+    return fail(library_imaging_failure(code, path));
+  }
+};
+
+std::uint64_t pixel_bytes(std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t area = std::uint64_t{width} * height;  // below 2^64
+  return area > UINT64_MAX / 4 ? UINT64_MAX : area * 4;
+}
+
+// The largest reduced-size decode of a JPEG that still holds the target.
+int jpeg_shrink(std::uint32_t w, std::uint32_t h, std::uint32_t dw, std::uint32_t dh) {
+  for (std::uint32_t n : {8u, 4u, 2u}) {
+    if ((w + n - 1) / n >= dw && (h + n - 1) / n >= dh) return static_cast<int>(n);
+  }
+  return 1;
+}
+
+Source source_of(int fd) {
+  ::lseek(fd, 0, SEEK_SET);  // sources share the descriptor's position
+  return Source(vips_source_new_from_descriptor(fd));
+}
+
+// The stored picture as the library's lazy image: read in order, top to bottom.
+Image load(PictureFormat format, VipsSource* source, int shrink) {
+  VipsImage* out = nullptr;
+  int failed = -1;
+  switch (format) {
+    case PictureFormat::jpeg:
+      failed = vips_jpegload_source(source, &out, "shrink", shrink, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                                    "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+      break;
+    case PictureFormat::png:
+      failed = vips_pngload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
+                                   VIPS_ACCESS_SEQUENTIAL, nullptr);
+      break;
+    case PictureFormat::tiff:
+      failed = vips_tiffload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
+                                    VIPS_ACCESS_SEQUENTIAL, nullptr);
+      break;
+    default:
+      break;
+  }
+  if (failed != 0) {
+    if (out != nullptr) g_object_unref(out);
+    return nullptr;
+  }
+  return Image(out);
+}
+
+// Each step below answers the next image, or null with the library's error pending.
+// `out` is taken by reference: it is read only after the call that fills it.
+Image step(int failed, VipsImage*& out) {
+  if (failed != 0) {
+    if (out != nullptr) g_object_unref(out);
+    return nullptr;
+  }
+  return Image(out);
+}
+
+Image resized(VipsImage* in, std::uint32_t dw, std::uint32_t dh) {
+  const double hscale = static_cast<double>(dw) / in->Xsize;
+  const double vscale = static_cast<double>(dh) / in->Ysize;
+  Image out;
+  VipsImage* next = nullptr;
+  if (vips_image_hasalpha(in)) {
+    // Scale premultiplied so transparent pixels lend no colour to their neighbours.
+    Image pre = step(vips_premultiply(in, &next, nullptr), next);
+    if (!pre) return nullptr;
+    Image scaled = step(vips_resize(pre.get(), &next, hscale, "vscale", vscale, nullptr), next);
+    if (!scaled) return nullptr;
+    Image straight = step(vips_unpremultiply(scaled.get(), &next, nullptr), next);
+    if (!straight) return nullptr;
+    out = step(vips_cast(straight.get(), &next, in->BandFmt, nullptr), next);
+  } else {
+    out = step(vips_resize(in, &next, hscale, "vscale", vscale, nullptr), next);
+  }
+  if (!out) return nullptr;
+  // The scaler rounds its output size; hold it to exactly the target.
+  if (out->Xsize != static_cast<int>(dw) || out->Ysize != static_cast<int>(dh)) {
+    out = step(vips_gravity(out.get(), &next, VIPS_COMPASS_DIRECTION_NORTH_WEST, static_cast<int>(dw),
+                            static_cast<int>(dh), "extend", VIPS_EXTEND_COPY, nullptr),
+               next);
+  }
+  return out;
+}
+
+Image upright(VipsImage* in, int orientation) {
+  VipsImage* next = nullptr;
+  switch (orientation) {
+    case 2:
+      return step(vips_flip(in, &next, VIPS_DIRECTION_HORIZONTAL, nullptr), next);
+    case 3:
+      return step(vips_rot(in, &next, VIPS_ANGLE_D180, nullptr), next);
+    case 4:
+      return step(vips_flip(in, &next, VIPS_DIRECTION_VERTICAL, nullptr), next);
+    case 5:
+    case 7: {  // the transpose and the transverse: a quarter turn, then a mirror
+      Image turned =
+          step(vips_rot(in, &next, orientation == 5 ? VIPS_ANGLE_D90 : VIPS_ANGLE_D270, nullptr), next);
+      if (!turned) return nullptr;
+      return step(vips_flip(turned.get(), &next, VIPS_DIRECTION_HORIZONTAL, nullptr), next);
+    }
+    case 6:
+      return step(vips_rot(in, &next, VIPS_ANGLE_D90, nullptr), next);
+    case 8:
+      return step(vips_rot(in, &next, VIPS_ANGLE_D270, nullptr), next);
+    default:
+      g_object_ref(in);
+      return Image(in);
+  }
+}
+
+// The embedded profile to sRGB; a profile that makes no transform leaves the
+// picture as it is.
+Image colour_managed(Image in) {
+  if (vips_image_get_typeof(in.get(), VIPS_META_ICC_NAME) == 0) return in;
+  VipsImage* next = nullptr;
+  Image out = step(vips_icc_transform(in.get(), &next, "srgb", "embedded", TRUE, nullptr), next);
+  if (out) return out;
+  g_free(vips_error_buffer_copy());  // not a failure of the decode
+  return in;
+}
+
+// CMYK without a profile to read it by, converted as the plain formula has
+// it: each of R, G, B is (1 - C, M or Y) x (1 - K). (The library would assume
+// a press profile, which shifts colours that were never printed.)
+Image cmyk_without_profile(Image in) {
+  const double top = in->BandFmt == VIPS_FORMAT_USHORT ? 65535 : 255;
+  VipsImage* next = nullptr;
+  Image cmy = step(vips_extract_band(in.get(), &next, 0, "n", 3, nullptr), next);
+  Image k = cmy ? step(vips_extract_band(in.get(), &next, 3, nullptr), next) : nullptr;
+  if (!k) return nullptr;
+  Image light = step(vips_linear1(cmy.get(), &next, -1 / top, 1, nullptr), next);             // 1 - C, M, Y
+  Image dark = light ? step(vips_linear1(k.get(), &next, -1, top, nullptr), next) : nullptr;  // (1 - K) x top
+  Image product = dark ? step(vips_multiply(light.get(), dark.get(), &next, nullptr), next) : nullptr;
+  Image rounded =
+      product ? step(vips_round(product.get(), &next, VIPS_OPERATION_ROUND_RINT, nullptr), next) : nullptr;
+  Image rgb = rounded ? step(vips_cast(rounded.get(), &next, in->BandFmt, nullptr), next) : nullptr;
+  if (!rgb) return nullptr;
+  rgb->Type = in->BandFmt == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
+  if (in->Bands < 5) return rgb;
+  Image alpha = step(vips_extract_band(in.get(), &next, 4, nullptr), next);
+  if (!alpha) return nullptr;
+  Image joined = step(vips_bandjoin2(rgb.get(), alpha.get(), &next, nullptr), next);
+  if (joined) joined->Type = rgb->Type;
+  return joined;
+}
+
+// sRGB, 8 bits, four bands: R, G, B, A.
+Image rgba(Image in) {
+  VipsImage* next = nullptr;
+  if (in->Type == VIPS_INTERPRETATION_CMYK && in->Bands >= 4) {
+    in = cmyk_without_profile(std::move(in));
+    if (!in) return nullptr;
+  }
+  Image out = step(vips_colourspace(in.get(), &next, VIPS_INTERPRETATION_sRGB, nullptr), next);
+  if (!out) return nullptr;
+  if (out->BandFmt != VIPS_FORMAT_UCHAR) {
+    out = step(vips_cast(out.get(), &next, VIPS_FORMAT_UCHAR, nullptr), next);
+    if (!out) return nullptr;
+  }
+  if (out->Bands > 4) {
+    out = step(vips_extract_band(out.get(), &next, 0, "n", 4, nullptr), next);
+  } else if (out->Bands == 3) {
+    out = step(vips_bandjoin_const1(out.get(), &next, 255, nullptr), next);
+  } else if (out->Bands < 3) {  // grey the library did not widen: grey, grey, grey, then alpha
+    Image grey = step(vips_extract_band(out.get(), &next, 0, nullptr), next);
+    if (!grey) return nullptr;
+    std::array<VipsImage*, 4> bands{grey.get(), grey.get(), grey.get(), nullptr};
+    Image alpha;
+    if (out->Bands == 2) {
+      alpha = step(vips_extract_band(out.get(), &next, 1, nullptr), next);
+      if (!alpha) return nullptr;
+      bands[3] = alpha.get();
+      out = step(vips_bandjoin(bands.data(), &next, 4, nullptr), next);
+    } else {
+      Image three = step(vips_bandjoin(bands.data(), &next, 3, nullptr), next);
+      if (!three) return nullptr;
+      out = step(vips_bandjoin_const1(three.get(), &next, 255, nullptr), next);
+    }
+  }
+  return out;
+}
+
+// A bitmap's pixels, decoded whole by our reader, as the library's image.
+plim::Result<Image> bitmap_image(ByteSource& file, const BmpLayout& layout, const Decoding& decoding,
+                                 std::shared_ptr<std::vector<std::uint8_t>>& keep) {
+  try {
+    keep = std::make_shared<std::vector<std::uint8_t>>();
+    auto read = bmp_pixels(file, layout, *keep);
+    if (!read) return decoding.fail({read.error(), ImagingCode::bad_image});
+  } catch (const std::bad_alloc&) {
+    return decoding.fail(os_imaging_failure(ENOMEM));
+  }
+  const int bands = layout.alpha ? 4 : 3;
+  VipsImage* image = vips_image_new_from_memory(keep->data(), keep->size(), static_cast<int>(layout.width),
+                                                static_cast<int>(layout.height), bands, VIPS_FORMAT_UCHAR);
+  if (image == nullptr) return decoding.library_fail(ImagingCode::bad_image);
+  image->Type = VIPS_INTERPRETATION_sRGB;
+  return Image(image);
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> Picture::pixels() const {
+  if (storage.size() < thumbnail_header_size) return {};
+  return {reinterpret_cast<const std::uint8_t*>(storage.data()) + thumbnail_header_size,
+          storage.size() - thumbnail_header_size};
+}
+
+plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choose,
+                                std::uint64_t total_memory) {
+  const Decoding decoding{path};
+
+  // Only regular files are opened: a pipe or a device would hold the thread.
+  struct stat about {};
+  if (::stat(path.c_str(), &about) != 0) {
+    const int error = errno;
+    return decoding.fail(os_imaging_failure(error));
+  }
+  if (S_ISDIR(about.st_mode)) return decoding.fail(os_imaging_failure(EISDIR));
+  if (!S_ISREG(about.st_mode)) return decoding.fail({"Not a regular file", ImagingCode::access_denied});
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    const int error = errno;
+    return decoding.fail(os_imaging_failure(error));
+  }
+  if (::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode)) {  // it changed under us
+    return decoding.fail({"Not a regular file", ImagingCode::access_denied});
+  }
+  FileBytes file(fd.get(), static_cast<std::uint64_t>(about.st_size));
+
+  std::array<std::uint8_t, 18> head{};
+  const std::size_t head_size = std::min<std::uint64_t>(head.size(), file.size());
+  if (!file.read(0, std::span(head).first(head_size))) {
+    return decoding.fail({"the file cannot be read", ImagingCode::failed});
+  }
+  const PictureFormat format = picture_format(std::span(head).first(head_size));
+  if (format == PictureFormat::unknown) {
+    return decoding.fail({"no decoder knows this file's format", ImagingCode::no_decoder});
+  }
+  if (auto ready = library_ready(); !ready) return decoding.fail({ready.error(), ImagingCode::failed});
+
+  // The stored size, from the header alone.
+  std::uint32_t w = 0, h = 0;
+  int orientation = 1;
+  std::shared_ptr<std::vector<std::uint8_t>> bitmap_pixels;  // outlives the images made from it
+  Source source;
+  Image image;
+  BmpLayout bitmap;
+  if (format == PictureFormat::bmp) {
+    auto layout = bmp_layout(file);
+    if (!layout) return decoding.fail({layout.error(), ImagingCode::bad_header});
+    bitmap = std::move(*layout);
+    w = bitmap.width;
+    h = bitmap.height;
+  } else {
+    if (format == PictureFormat::jpeg) orientation = jpeg_orientation(file);
+    if (format == PictureFormat::tiff) orientation = tiff_orientation(file);
+    source = source_of(fd.get());
+    if (!source) return decoding.library_fail(ImagingCode::failed);
+    image = load(format, source.get(), 1);
+    if (!image) return decoding.library_fail(ImagingCode::bad_header);
+    w = static_cast<std::uint32_t>(std::max(image->Xsize, 0));
+    h = static_cast<std::uint32_t>(std::max(image->Ysize, 0));
+  }
+  if (w == 0 || h == 0) {
+    return plim::failure(fmt::format("thumbnail: the library gave no size for this picture, {} by {}", w, h));
+  }
+
+  // Refused by its full decoded size, before any pixel is decoded.
+  const std::uint64_t need = pixel_bytes(w, h);
+  if (need > total_memory / 2) {
+    return plim::failure(
+        fmt::format("thumbnail: {} by {} pixels would need {} to decode, more than half of this machine's {}",
+                    w, h, plim::size_text(need), plim::size_text(total_memory)));
+  }
+
+  const bool turned = orientation >= 5;
+  const PictureSize natural = turned ? PictureSize{h, w} : PictureSize{w, h};
+  auto target = choose(natural);
+  if (!target) return plim::failure(std::move(target.error()));
+  const std::uint32_t tw = std::clamp<std::uint32_t>(target->width, 1, natural.width);
+  const std::uint32_t th = std::clamp<std::uint32_t>(target->height, 1, natural.height);
+  const std::uint32_t dw = turned ? th : tw;
+  const std::uint32_t dh = turned ? tw : th;
+
+  if (format == PictureFormat::bmp) {
+    auto made = bitmap_image(file, bitmap, decoding, bitmap_pixels);
+    if (!made) return plim::failure(std::move(made.error()));
+    image = std::move(*made);
+  } else if (const int shrink = format == PictureFormat::jpeg ? jpeg_shrink(w, h, dw, dh) : 1; shrink > 1) {
+    // The decoder's own reduced-size decode does the most of the shrinking.
+    image.reset();
+    source = source_of(fd.get());
+    if (!source) return decoding.library_fail(ImagingCode::failed);
+    image = load(format, source.get(), shrink);
+    if (!image) return decoding.library_fail(ImagingCode::bad_header);
+  }
+
+  if (image->Xsize != static_cast<int>(dw) || image->Ysize != static_cast<int>(dh)) {
+    image = resized(image.get(), dw, dh);
+    if (!image) return decoding.library_fail(ImagingCode::bad_image);
+  }
+  if (orientation != 1) {
+    // Turning reads the picture out of order: hold the (already fitted) pixels first.
+    VipsImage* held = vips_image_copy_memory(image.get());
+    if (held == nullptr) return decoding.library_fail(ImagingCode::bad_image);
+    image = upright(Image(held).get(), orientation);
+    if (!image) return decoding.library_fail(ImagingCode::bad_image);
+  }
+  if (format != PictureFormat::bmp) image = colour_managed(std::move(image));
+  image = rgba(std::move(image));
+  if (!image) return decoding.library_fail(ImagingCode::bad_image);
+  if (image->Xsize != static_cast<int>(tw) || image->Ysize != static_cast<int>(th) || image->Bands != 4) {
+    return decoding.fail({fmt::format("the decode gave {} by {} pixels in {} bands for {} by {}",
+                                      image->Xsize, image->Ysize, image->Bands, tw, th),
+                          ImagingCode::failed});
+  }
+
+  Picture picture;
+  const std::size_t pixels = std::size_t{tw} * th * 4;
+  try {
+    // Every byte is written below: the header by thumbnail_reply, the pixels by the library.
+    // (g++ 12 hands the operation its new capacity, not the size asked for: answer the size.)
+    const std::size_t size = thumbnail_header_size + pixels;
+    picture.storage.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
+  } catch (const std::bad_alloc&) {
+    return decoding.fail(os_imaging_failure(ENOMEM));
+  }
+  Image into(vips_image_new_from_memory(picture.storage.data() + thumbnail_header_size, pixels,
+                                        static_cast<int>(tw), static_cast<int>(th), 4, VIPS_FORMAT_UCHAR));
+  if (!into || vips_image_write(image.get(), into.get()) != 0)
+    return decoding.library_fail(ImagingCode::bad_image);
+  picture.width = tw;
+  picture.height = th;
+  picture.natural_width = natural.width;
+  picture.natural_height = natural.height;
+  return picture;
+}
+
+std::string thumbnail_reply(Picture picture) {
+  if (picture.storage.size() < thumbnail_header_size) picture.storage.resize(thumbnail_header_size);
+  const std::uint32_t fields[] = {picture.width, picture.height, picture.gamut, picture.natural_width,
+                                  picture.natural_height};
+  for (std::size_t i = 0; i < 5; ++i) {
+    for (std::size_t b = 0; b < 4; ++b) {
+      picture.storage[i * 4 + b] = static_cast<char>((fields[i] >> (8 * b)) & 0xFF);
+    }
+  }
+  return std::move(picture.storage);
+}
+
+}  // namespace brisol
