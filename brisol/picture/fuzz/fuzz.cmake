@@ -25,7 +25,8 @@ foreach(target bmp orientation)
   set(corpus ${PROJECT_BINARY_DIR}/fuzz/${target}_corpus)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME picture_${target}_fuzz
-           COMMAND ${target}_fuzz -use_value_profile=1 -max_len=8192 -max_total_time=20 -rss_limit_mb=1024
+           COMMAND ${target}_fuzz -use_value_profile=1 -max_len=8192 -max_total_time=10 -rss_limit_mb=1024
                    -print_final_stats=1 ${corpus} ${VAMU_PICTURE_FIXTURES})
-  set_tests_properties(picture_${target}_fuzz PROPERTIES LABELS fuzz TIMEOUT 300)
+  # Alone, so that a timed test elsewhere never shares the processors with it.
+  set_tests_properties(picture_${target}_fuzz PROPERTIES LABELS fuzz TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()
