@@ -1,7 +1,6 @@
 #include "brisol/picture/imaging_failure.h"
 
 #include <fmt/format.h>
-#include <vips/vips.h>
 
 #include <cerrno>
 #include <cstring>
@@ -66,12 +65,7 @@ ImagingFailure os_imaging_failure(int error_number) {
   }
 }
 
-ImagingFailure library_imaging_failure(ImagingCode code, std::string_view path) {
-  std::string text;
-  if (char* copy = vips_error_buffer_copy()) {  // takes and clears, under the library's lock
-    text = copy;
-    g_free(copy);
-  }
+ImagingFailure library_imaging_failure(ImagingCode code, std::string_view path, std::string text) {
   if (!path.empty()) {
     remove_all(text, fmt::format("\"{}\"", path));
     remove_all(text, path);

@@ -33,9 +33,9 @@ std::string imaging_failure_text(std::string_view path, const ImagingFailure& fa
 // of the same fault.
 ImagingFailure os_imaging_failure(int error_number);
 
-// The picture library's pending error messages, taken (and cleared) at the
-// call site: the path left out (the failure text names it once), the lines
-// joined, "out of memory" told apart from a damaged picture (`code`).
-ImagingFailure library_imaging_failure(ImagingCode code, std::string_view path);
+// The picture library's error messages, as taken at the call site: the path
+// left out (the failure text names it once), the lines joined, "out of
+// memory" told apart from a damaged picture (`code`).
+ImagingFailure library_imaging_failure(ImagingCode code, std::string_view path, std::string messages);
 
 }  // namespace brisol

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vips/vips.h>
 
 #include <array>
 #include <cerrno>
@@ -19,14 +18,28 @@
 #include "brisol/picture/imaging_failure.h"
 #include "brisol/picture/orientation.h"
 #include "brisol/picture/picture_format.h"
+#include "brisol/picture/vips_api.h"
 #include "plim/tick_text.h"
 
 namespace brisol {
 namespace {
 
+// The loaded library: thumbnail() loads it before any step runs.
+const VipsApi& api() { return **vips_library(); }
+
+// The library's pending messages, taken and cleared.
+std::string library_messages() {
+  std::string text;
+  if (char* copy = api().vips_error_buffer_copy()) {
+    text = copy;
+    api().g_free(copy);
+  }
+  return text;
+}
+
 struct Unref {
   void operator()(void* object) const {
-    if (object != nullptr) g_object_unref(object);
+    if (object != nullptr) api().g_object_unref(object);
   }
 };
 using Image = std::unique_ptr<VipsImage, Unref>;
@@ -46,32 +59,6 @@ class Descriptor {
   int fd_;
 };
 
-void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-// The library, started once: no operation cache (it keys on file names and
-// would answer a changed file from memory), a fixed small pool of workers
-// (the page runs several decodes at once), loaders it marks unsafe blocked,
-// and its warnings kept off standard error.
-plim::Result<void> library_ready() {
-  static std::once_flag once;
-  static bool started = false;
-  std::call_once(once, [] {
-    if (vips_init("vamu") != 0) return;
-    vips_cache_set_max(0);
-    vips_cache_set_max_mem(0);
-    vips_cache_set_max_files(0);
-    vips_concurrency_set(2);
-    vips_block_untrusted_set(TRUE);
-    g_log_set_handler("VIPS",
-                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
-                                                  G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
-                      silent, nullptr);
-    started = true;
-  });
-  if (!started) return plim::failure("the picture library did not start");
-  return {};
-}
-
 struct Decoding {
   const std::string& path;
 
@@ -79,7 +66,7 @@ struct Decoding {
     return plim::failure(imaging_failure_text(path, failure));
   }
   std::unexpected<std::string> library_fail(ImagingCode code) const {
-    return fail(library_imaging_failure(code, path));
+    return fail(library_imaging_failure(code, path, library_messages()));
   }
 };
 
@@ -98,7 +85,7 @@ int jpeg_shrink(std::uint32_t w, std::uint32_t h, std::uint32_t dw, std::uint32_
 
 Source source_of(int fd) {
   ::lseek(fd, 0, SEEK_SET);  // sources share the descriptor's position
-  return Source(vips_source_new_from_descriptor(fd));
+  return Source(api().vips_source_new_from_descriptor(fd));
 }
 
 // The stored picture as the library's lazy image: read in order, top to bottom.
@@ -107,22 +94,22 @@ Image load(PictureFormat format, VipsSource* source, int shrink) {
   int failed = -1;
   switch (format) {
     case PictureFormat::jpeg:
-      failed = vips_jpegload_source(source, &out, "shrink", shrink, "fail_on", VIPS_FAIL_ON_TRUNCATED,
-                                    "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+      failed = api().vips_jpegload_source(source, &out, "shrink", shrink, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                                          "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
       break;
     case PictureFormat::png:
-      failed = vips_pngload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
-                                   VIPS_ACCESS_SEQUENTIAL, nullptr);
+      failed = api().vips_pngload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
+                                         VIPS_ACCESS_SEQUENTIAL, nullptr);
       break;
     case PictureFormat::tiff:
-      failed = vips_tiffload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
-                                    VIPS_ACCESS_SEQUENTIAL, nullptr);
+      failed = api().vips_tiffload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
+                                          VIPS_ACCESS_SEQUENTIAL, nullptr);
       break;
     default:
       break;
   }
   if (failed != 0) {
-    if (out != nullptr) g_object_unref(out);
+    if (out != nullptr) api().g_object_unref(out);
     return nullptr;
   }
   return Image(out);
@@ -132,7 +119,7 @@ Image load(PictureFormat format, VipsSource* source, int shrink) {
 // `out` is taken by reference: it is read only after the call that fills it.
 Image step(int failed, VipsImage*& out) {
   if (failed != 0) {
-    if (out != nullptr) g_object_unref(out);
+    if (out != nullptr) api().g_object_unref(out);
     return nullptr;
   }
   return Image(out);
@@ -143,23 +130,23 @@ Image resized(VipsImage* in, std::uint32_t dw, std::uint32_t dh) {
   const double vscale = static_cast<double>(dh) / in->Ysize;
   Image out;
   VipsImage* next = nullptr;
-  if (vips_image_hasalpha(in)) {
+  if (api().vips_image_hasalpha(in)) {
     // Scale premultiplied so transparent pixels lend no colour to their neighbours.
-    Image pre = step(vips_premultiply(in, &next, nullptr), next);
+    Image pre = step(api().vips_premultiply(in, &next, nullptr), next);
     if (!pre) return nullptr;
-    Image scaled = step(vips_resize(pre.get(), &next, hscale, "vscale", vscale, nullptr), next);
+    Image scaled = step(api().vips_resize(pre.get(), &next, hscale, "vscale", vscale, nullptr), next);
     if (!scaled) return nullptr;
-    Image straight = step(vips_unpremultiply(scaled.get(), &next, nullptr), next);
+    Image straight = step(api().vips_unpremultiply(scaled.get(), &next, nullptr), next);
     if (!straight) return nullptr;
-    out = step(vips_cast(straight.get(), &next, in->BandFmt, nullptr), next);
+    out = step(api().vips_cast(straight.get(), &next, in->BandFmt, nullptr), next);
   } else {
-    out = step(vips_resize(in, &next, hscale, "vscale", vscale, nullptr), next);
+    out = step(api().vips_resize(in, &next, hscale, "vscale", vscale, nullptr), next);
   }
   if (!out) return nullptr;
   // The scaler rounds its output size; hold it to exactly the target.
   if (out->Xsize != static_cast<int>(dw) || out->Ysize != static_cast<int>(dh)) {
-    out = step(vips_gravity(out.get(), &next, VIPS_COMPASS_DIRECTION_NORTH_WEST, static_cast<int>(dw),
-                            static_cast<int>(dh), "extend", VIPS_EXTEND_COPY, nullptr),
+    out = step(api().vips_gravity(out.get(), &next, VIPS_COMPASS_DIRECTION_NORTH_WEST, static_cast<int>(dw),
+                                  static_cast<int>(dh), "extend", VIPS_EXTEND_COPY, nullptr),
                next);
   }
   return out;
@@ -169,24 +156,24 @@ Image upright(VipsImage* in, int orientation) {
   VipsImage* next = nullptr;
   switch (orientation) {
     case 2:
-      return step(vips_flip(in, &next, VIPS_DIRECTION_HORIZONTAL, nullptr), next);
+      return step(api().vips_flip(in, &next, VIPS_DIRECTION_HORIZONTAL, nullptr), next);
     case 3:
-      return step(vips_rot(in, &next, VIPS_ANGLE_D180, nullptr), next);
+      return step(api().vips_rot(in, &next, VIPS_ANGLE_D180, nullptr), next);
     case 4:
-      return step(vips_flip(in, &next, VIPS_DIRECTION_VERTICAL, nullptr), next);
+      return step(api().vips_flip(in, &next, VIPS_DIRECTION_VERTICAL, nullptr), next);
     case 5:
     case 7: {  // the transpose and the transverse: a quarter turn, then a mirror
       Image turned =
-          step(vips_rot(in, &next, orientation == 5 ? VIPS_ANGLE_D90 : VIPS_ANGLE_D270, nullptr), next);
+          step(api().vips_rot(in, &next, orientation == 5 ? VIPS_ANGLE_D90 : VIPS_ANGLE_D270, nullptr), next);
       if (!turned) return nullptr;
-      return step(vips_flip(turned.get(), &next, VIPS_DIRECTION_HORIZONTAL, nullptr), next);
+      return step(api().vips_flip(turned.get(), &next, VIPS_DIRECTION_HORIZONTAL, nullptr), next);
     }
     case 6:
-      return step(vips_rot(in, &next, VIPS_ANGLE_D90, nullptr), next);
+      return step(api().vips_rot(in, &next, VIPS_ANGLE_D90, nullptr), next);
     case 8:
-      return step(vips_rot(in, &next, VIPS_ANGLE_D270, nullptr), next);
+      return step(api().vips_rot(in, &next, VIPS_ANGLE_D270, nullptr), next);
     default:
-      g_object_ref(in);
+      (api().g_object_ref)(in);  // (parenthesised: glib makes the name a macro)
       return Image(in);
   }
 }
@@ -194,11 +181,11 @@ Image upright(VipsImage* in, int orientation) {
 // The embedded profile to sRGB; a profile that makes no transform leaves the
 // picture as it is.
 Image colour_managed(Image in) {
-  if (vips_image_get_typeof(in.get(), VIPS_META_ICC_NAME) == 0) return in;
+  if (api().vips_image_get_typeof(in.get(), VIPS_META_ICC_NAME) == 0) return in;
   VipsImage* next = nullptr;
-  Image out = step(vips_icc_transform(in.get(), &next, "srgb", "embedded", TRUE, nullptr), next);
+  Image out = step(api().vips_icc_transform(in.get(), &next, "srgb", "embedded", TRUE, nullptr), next);
   if (out) return out;
-  g_free(vips_error_buffer_copy());  // not a failure of the decode
+  library_messages();  // not a failure of the decode: dropped
   return in;
 }
 
@@ -208,21 +195,23 @@ Image colour_managed(Image in) {
 Image cmyk_without_profile(Image in) {
   const double top = in->BandFmt == VIPS_FORMAT_USHORT ? 65535 : 255;
   VipsImage* next = nullptr;
-  Image cmy = step(vips_extract_band(in.get(), &next, 0, "n", 3, nullptr), next);
-  Image k = cmy ? step(vips_extract_band(in.get(), &next, 3, nullptr), next) : nullptr;
+  Image cmy = step(api().vips_extract_band(in.get(), &next, 0, "n", 3, nullptr), next);
+  Image k = cmy ? step(api().vips_extract_band(in.get(), &next, 3, nullptr), next) : nullptr;
   if (!k) return nullptr;
-  Image light = step(vips_linear1(cmy.get(), &next, -1 / top, 1, nullptr), next);             // 1 - C, M, Y
-  Image dark = light ? step(vips_linear1(k.get(), &next, -1, top, nullptr), next) : nullptr;  // (1 - K) x top
-  Image product = dark ? step(vips_multiply(light.get(), dark.get(), &next, nullptr), next) : nullptr;
-  Image rounded =
-      product ? step(vips_round(product.get(), &next, VIPS_OPERATION_ROUND_RINT, nullptr), next) : nullptr;
-  Image rgb = rounded ? step(vips_cast(rounded.get(), &next, in->BandFmt, nullptr), next) : nullptr;
+  Image light = step(api().vips_linear1(cmy.get(), &next, -1 / top, 1, nullptr), next);  // 1 - C, M, Y
+  Image dark =
+      light ? step(api().vips_linear1(k.get(), &next, -1, top, nullptr), next) : nullptr;  // (1 - K) x top
+  Image product = dark ? step(api().vips_multiply(light.get(), dark.get(), &next, nullptr), next) : nullptr;
+  Image rounded = product
+                      ? step(api().vips_round(product.get(), &next, VIPS_OPERATION_ROUND_RINT, nullptr), next)
+                      : nullptr;
+  Image rgb = rounded ? step(api().vips_cast(rounded.get(), &next, in->BandFmt, nullptr), next) : nullptr;
   if (!rgb) return nullptr;
   rgb->Type = in->BandFmt == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
   if (in->Bands < 5) return rgb;
-  Image alpha = step(vips_extract_band(in.get(), &next, 4, nullptr), next);
+  Image alpha = step(api().vips_extract_band(in.get(), &next, 4, nullptr), next);
   if (!alpha) return nullptr;
-  Image joined = step(vips_bandjoin2(rgb.get(), alpha.get(), &next, nullptr), next);
+  Image joined = step(api().vips_bandjoin2(rgb.get(), alpha.get(), &next, nullptr), next);
   if (joined) joined->Type = rgb->Type;
   return joined;
 }
@@ -234,30 +223,30 @@ Image rgba(Image in) {
     in = cmyk_without_profile(std::move(in));
     if (!in) return nullptr;
   }
-  Image out = step(vips_colourspace(in.get(), &next, VIPS_INTERPRETATION_sRGB, nullptr), next);
+  Image out = step(api().vips_colourspace(in.get(), &next, VIPS_INTERPRETATION_sRGB, nullptr), next);
   if (!out) return nullptr;
   if (out->BandFmt != VIPS_FORMAT_UCHAR) {
-    out = step(vips_cast(out.get(), &next, VIPS_FORMAT_UCHAR, nullptr), next);
+    out = step(api().vips_cast(out.get(), &next, VIPS_FORMAT_UCHAR, nullptr), next);
     if (!out) return nullptr;
   }
   if (out->Bands > 4) {
-    out = step(vips_extract_band(out.get(), &next, 0, "n", 4, nullptr), next);
+    out = step(api().vips_extract_band(out.get(), &next, 0, "n", 4, nullptr), next);
   } else if (out->Bands == 3) {
-    out = step(vips_bandjoin_const1(out.get(), &next, 255, nullptr), next);
+    out = step(api().vips_bandjoin_const1(out.get(), &next, 255, nullptr), next);
   } else if (out->Bands < 3) {  // grey the library did not widen: grey, grey, grey, then alpha
-    Image grey = step(vips_extract_band(out.get(), &next, 0, nullptr), next);
+    Image grey = step(api().vips_extract_band(out.get(), &next, 0, nullptr), next);
     if (!grey) return nullptr;
     std::array<VipsImage*, 4> bands{grey.get(), grey.get(), grey.get(), nullptr};
     Image alpha;
     if (out->Bands == 2) {
-      alpha = step(vips_extract_band(out.get(), &next, 1, nullptr), next);
+      alpha = step(api().vips_extract_band(out.get(), &next, 1, nullptr), next);
       if (!alpha) return nullptr;
       bands[3] = alpha.get();
-      out = step(vips_bandjoin(bands.data(), &next, 4, nullptr), next);
+      out = step(api().vips_bandjoin(bands.data(), &next, 4, nullptr), next);
     } else {
-      Image three = step(vips_bandjoin(bands.data(), &next, 3, nullptr), next);
+      Image three = step(api().vips_bandjoin(bands.data(), &next, 3, nullptr), next);
       if (!three) return nullptr;
-      out = step(vips_bandjoin_const1(three.get(), &next, 255, nullptr), next);
+      out = step(api().vips_bandjoin_const1(three.get(), &next, 255, nullptr), next);
     }
   }
   return out;
@@ -274,8 +263,9 @@ plim::Result<Image> bitmap_image(ByteSource& file, const BmpLayout& layout, cons
     return decoding.fail(os_imaging_failure(ENOMEM));
   }
   const int bands = layout.alpha ? 4 : 3;
-  VipsImage* image = vips_image_new_from_memory(keep->data(), keep->size(), static_cast<int>(layout.width),
-                                                static_cast<int>(layout.height), bands, VIPS_FORMAT_UCHAR);
+  VipsImage* image =
+      api().vips_image_new_from_memory(keep->data(), keep->size(), static_cast<int>(layout.width),
+                                       static_cast<int>(layout.height), bands, VIPS_FORMAT_UCHAR);
   if (image == nullptr) return decoding.library_fail(ImagingCode::bad_image);
   image->Type = VIPS_INTERPRETATION_sRGB;
   return Image(image);
@@ -320,7 +310,8 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
   if (format == PictureFormat::unknown) {
     return decoding.fail({"no decoder knows this file's format", ImagingCode::no_decoder});
   }
-  if (auto ready = library_ready(); !ready) return decoding.fail({ready.error(), ImagingCode::failed});
+  auto library = vips_library();
+  if (!library) return decoding.fail({library.error(), ImagingCode::failed});
 
   // The stored size, from the header alone.
   std::uint32_t w = 0, h = 0;
@@ -385,7 +376,7 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
   }
   if (orientation != 1) {
     // Turning reads the picture out of order: hold the (already fitted) pixels first.
-    VipsImage* held = vips_image_copy_memory(image.get());
+    VipsImage* held = api().vips_image_copy_memory(image.get());
     if (held == nullptr) return decoding.library_fail(ImagingCode::bad_image);
     image = upright(Image(held).get(), orientation);
     if (!image) return decoding.library_fail(ImagingCode::bad_image);
@@ -409,9 +400,10 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
   } catch (const std::bad_alloc&) {
     return decoding.fail(os_imaging_failure(ENOMEM));
   }
-  Image into(vips_image_new_from_memory(picture.storage.data() + thumbnail_header_size, pixels,
-                                        static_cast<int>(tw), static_cast<int>(th), 4, VIPS_FORMAT_UCHAR));
-  if (!into || vips_image_write(image.get(), into.get()) != 0)
+  Image into(api().vips_image_new_from_memory(picture.storage.data() + thumbnail_header_size, pixels,
+                                              static_cast<int>(tw), static_cast<int>(th), 4,
+                                              VIPS_FORMAT_UCHAR));
+  if (!into || api().vips_image_write(image.get(), into.get()) != 0)
     return decoding.library_fail(ImagingCode::bad_image);
   picture.width = tw;
   picture.height = th;
