@@ -65,6 +65,15 @@ TEST(TiffPicture, a_first_directory_in_the_tip_raises_the_depth_past_it) {
   const Tip tip = scout_bytes(b).tip;
   EXPECT_EQ(tip.reading.details, "no size in the first directory") << "the directory at 40 holds no entries";
   EXPECT_EQ(tip.reading.depth, 42u) << "its count field, read through the bounded reads";
+
+  // A directory at the tip's last byte: its count straddles the tip's end and
+  // is not read from it, yet the depth reaches the directory.
+  ByteVector straddling(100000, 0);
+  std::copy(b.begin(), b.begin() + 8, straddling.begin());
+  put_at(straddling, 4, 65535, 4, ByteOrder::Little);
+  const Scouted s = scout_slices(Bytes(straddling).first(window_size), std::nullopt, straddling.size());
+  EXPECT_EQ(s.tip.reading.depth, 65536u);
+  EXPECT_EQ(s.wanted_offset, 65516u) << "the count is asked for from the window that continues the tip";
 }
 
 TEST(TiffPicture, endings) {
