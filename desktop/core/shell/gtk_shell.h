@@ -40,6 +40,7 @@ class GtkShell : public Shell {
   plim::Result<void> make_window(const WindowSpec& spec) override;
   bool has_window() override;
   plim::Result<std::string> engine_version() override;
+  ScreenSize screen_size() override;  // screen_size.cpp
 
   // Main thread only.
   App& app() { return app_; }
