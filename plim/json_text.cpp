@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "plim/panic.h"
 
 namespace plim {
 
@@ -21,8 +20,8 @@ void append_json_number(std::string& out, double value) {
   // The shortest round-trip digits, taken apart from their scientific form
   // ("1.5e-07"), then laid out in our own forms.
   char buffer[40];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  if (error != std::errc()) panic("a double without a text");
+  // 40 bytes hold the longest form ("-2.2250738585072014e-308").
+  const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
   const char* p = buffer;
   if (*p == '-') {
     out += '-';
@@ -109,23 +108,23 @@ void JsonWriter::before_value() {
     return;
   }
   if (depth_ == 0) return;
-  const std::uint64_t bit = std::uint64_t{1} << (depth_ - 1);
-  if (has_items_ & bit) out_ += ',';
-  has_items_ |= bit;
+  char& has_items = has_items_[depth_ - 1];
+  if (has_items) out_ += ',';
+  has_items = 1;
   if (layout_ == JsonLayout::Indented) new_line();
 }
 
 void JsonWriter::open(char bracket) {
   before_value();
-  if (depth_ == 64) panic("JSON nested deeper than 64 levels");
   out_ += bracket;
+  if (has_items_.size() <= depth_) has_items_.push_back(0);
+  has_items_[depth_] = 0;
   ++depth_;
-  has_items_ &= ~(std::uint64_t{1} << (depth_ - 1));
 }
 
 void JsonWriter::close(char bracket) {
-  if (depth_ == 0) panic("JSON closed more often than opened");
-  const bool had_items = (has_items_ >> (depth_ - 1)) & 1;
+  if (depth_ == 0) return;  // more closes than opens: the caller's mistake, written as is
+  const bool had_items = has_items_[depth_ - 1] != 0;
   --depth_;
   if (had_items && layout_ == JsonLayout::Indented) new_line();
   out_ += bracket;

@@ -12,9 +12,8 @@
 // Strings escape the quotation mark, the backslash and the characters below
 // 0x20 (\b \t \n \f \r, else \u00xx), nothing else; the caller hands UTF-8.
 //
-// A JsonWriter appends to a string it borrows and allocates nothing beyond
-// that string's growth; it keeps no more than 64 levels of nesting (deeper
-// is a programming error of the caller and panics).
+// A JsonWriter appends to a string it borrows; beyond that string's growth it
+// keeps one byte per level of nesting.
 
 #include <cstdint>
 #include <string>
@@ -61,8 +60,8 @@ class JsonWriter {
 
   std::string& out_;
   JsonLayout layout_;
-  unsigned depth_ = 0;
-  std::uint64_t has_items_ = 0;  // bit per level: something written inside
+  std::size_t depth_ = 0;
+  std::string has_items_;  // per open level: something was written inside
   bool after_key_ = false;
 };
 

@@ -19,7 +19,7 @@ std::uint64_t assemble(Bytes bytes, ByteOrder order) {
   if (order == ByteOrder::Big) {
     for (const std::uint8_t b : bytes) value = (value << 8) | b;
   } else {
-    for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | bytes[i];
+    for (std::size_t i = bytes.size(); i > 0; --i) value = (value << 8) | bytes[i - 1];
   }
   return value;
 }
@@ -37,7 +37,7 @@ std::optional<std::size_t> search(Bytes hay, std::size_t from, Bytes pattern) {
 
 Read<Bytes> view_at(Slices& s, std::uint64_t x, std::uint64_t n) {
   const auto end = offset_sum(x, n);
-  if (!end) return std::unexpected(Outcome::overflow());
+  if (!end) return Outcome::overflow();
   if (*end <= s.tip.size()) {
     s.depth = std::max(s.depth, *end);
     return s.tip.subspan(static_cast<std::size_t>(x), static_cast<std::size_t>(n));
@@ -45,13 +45,13 @@ Read<Bytes> view_at(Slices& s, std::uint64_t x, std::uint64_t n) {
   if (const auto at = in_window(s, x, n)) {
     return s.window.subspan(static_cast<std::size_t>(*at), static_cast<std::size_t>(n));
   }
-  if (*end > s.size) return std::unexpected(Outcome::past_the_end());
-  return std::unexpected(Outcome::not_in_slices(x));
+  if (*end > s.size) return Outcome::past_the_end();
+  return Outcome::not_in_slices(x);
 }
 
 Read<std::uint64_t> read_uint(Slices& s, std::uint64_t x, unsigned width, ByteOrder order) {
   const auto bytes = view_at(s, x, width);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return bytes.error();
   return assemble(*bytes, order);
 }
 
@@ -89,13 +89,13 @@ Read<std::optional<std::uint64_t>> find_pattern(Slices& s, std::uint64_t start, 
     from = std::min<std::uint64_t>(from, s.window.size());
     if (const auto w = search(s.window, static_cast<std::size_t>(from), pattern)) {
       const auto offset = offset_sum(*w, s.window_offset);
-      if (!offset) return std::unexpected(Outcome::overflow());
+      if (!offset) return Outcome::overflow();
       found = *offset;
     }
   }
   if (!found) return std::optional<std::uint64_t>();
   const auto end = offset_sum(*found, n);
-  if (!end) return std::unexpected(Outcome::overflow());
+  if (!end) return Outcome::overflow();
   if (in_tip) s.depth = std::max(s.depth, *end);
   return found;
 }

@@ -19,7 +19,6 @@
 // A Slices lives for one parse on one thread; it owns none of its bytes.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -63,9 +62,30 @@ struct Outcome {
   friend constexpr bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-// A bounded read's answer: its value, or why it has none.
+// A bounded read's answer: its value, or the Outcome of why it has none.
+// Either converts implicitly, so a reader writes `return value;` or
+// `return Outcome::...;`, and hands a failure up with
+// `if (!read) return read.error();`.
 template <class T>
-using Read = std::expected<T, Outcome>;
+class Read {
+ public:
+  constexpr Read(T value) : value_(value), ok_(true) {}
+  constexpr Read(Outcome failure) : failure_(failure), ok_(false) {}
+
+  constexpr bool has_value() const { return ok_; }
+  constexpr explicit operator bool() const { return ok_; }
+  // Only on a value (checked by the caller, as with a pointer).
+  constexpr const T& operator*() const { return value_; }
+  constexpr const T* operator->() const { return &value_; }
+  constexpr const T& value() const { return value_; }
+  // Only on a failure.
+  constexpr const Outcome& error() const { return failure_; }
+
+ private:
+  T value_{};
+  Outcome failure_{};
+  bool ok_;
+};
 
 struct Slices {
   Bytes tip;                        // from file offset 0
@@ -87,7 +107,7 @@ Read<std::uint64_t> read_uint(Slices& slices, std::uint64_t offset, unsigned wid
 // The named members of the family, one per width and byte order.
 template <class T>
 Read<T> narrow(Read<std::uint64_t> read) {
-  if (!read) return std::unexpected(read.error());
+  if (!read) return read.error();
   return static_cast<T>(*read);
 }
 inline Read<std::uint8_t> read_u8(Slices& s, std::uint64_t at) {
