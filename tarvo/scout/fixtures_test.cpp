@@ -101,7 +101,7 @@ const Row rows[] = {
     {"cursor.ani", "riff", "", Class::Binary, "RIFF", nullptr, "a RIFF form without a reader"},
     {"riff-alone", "", "", Class::Text, "RIFF", nullptr, "RIFF whose size field is past the end: no format"},
     {"bm-41.bin", "", "", Class::Binary, "data", nullptr},
-    {"page.svg", "", "", Class::Text, nullptr, nullptr, "the SVG test comes with the still-picture readers"},
+    {"page.svg", "svg", "image", Class::Text, "SVG", nullptr},
     {"page.html", "", "", Class::Text, "HTML", nullptr},
     {"empty", "", "", Class::Neither, "empty", nullptr},
     {"one-ff", "", "", Class::Text, nullptr, nullptr, "one high byte reads as text to the scout"},
