@@ -10,6 +10,7 @@ std::vector<CommandRow> all_command_rows() {
   for (auto module : {
            window_commands,
            window_frame_commands,
+           video_surface_commands,
            held_file_commands,
            log_commands,
            paths_commands,

@@ -16,6 +16,7 @@ std::vector<CommandRow> menu_commands();
 std::vector<CommandRow> folder_search_commands();
 std::vector<CommandRow> disk_commands();
 std::vector<CommandRow> machine_commands();
+std::vector<CommandRow> video_surface_commands();
 std::vector<CommandRow> media_commands();
 std::vector<CommandRow> scout_commands();
 std::vector<CommandRow> thumbnail_commands();

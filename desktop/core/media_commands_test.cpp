@@ -260,6 +260,18 @@ TEST_F(Media, square_pixels_reach_the_library_the_way_it_knows) {
             "mpv_command set: error running command");
 }
 
+std::atomic<int> destroyed_hooks{0};
+
+TEST_F(Media, the_window_module_hears_of_every_destroyed_player) {
+  set_player_destroyed_hook(+[] { destroyed_hooks++; });
+  EXPECT_EQ(call("media_start", start_args), "null");
+  EXPECT_EQ(call("media_start", start_args), "null");  // the first goes
+  EXPECT_EQ(call("media_stop"), "null");
+  EXPECT_EQ(call("media_stop"), "null");
+  set_player_destroyed_hook(nullptr);
+  EXPECT_EQ(destroyed_hooks.load(), 2);
+}
+
 TEST_F(Media, closing_a_window_stops_its_player_on_the_pool_and_leaves_others_alone) {
   EXPECT_EQ(call("media_start", start_args, "window-1"), "null");
   EXPECT_EQ(call("media_start", start_args, "window-2"), "null");

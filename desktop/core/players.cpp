@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "brisol/media/mpv_text.h"
 
@@ -51,6 +52,12 @@ int send(const brisol::MpvApi& api, mpv_handle* handle, const std::vector<std::s
 
 }  // namespace
 
+namespace {
+std::atomic<PlayerDestroyedHook> player_destroyed_hook{nullptr};
+}  // namespace
+
+void set_player_destroyed_hook(PlayerDestroyedHook hook) { player_destroyed_hook.store(hook); }
+
 std::shared_ptr<Player> players_take(Players& players, const std::string& label) {
   std::lock_guard guard(players.lock);
   auto found = players.map.find(label);
@@ -79,6 +86,7 @@ void player_stop(Player& player) {
   if (player.handle == nullptr) return;
   player.api->terminate_destroy(player.handle);
   player.handle = nullptr;
+  if (auto hook = player_destroyed_hook.load()) hook();
 }
 
 void close_player_work(std::shared_ptr<Player> player) {

@@ -57,6 +57,12 @@ plim::Result<LockedPlayer> player_lock(Player& player);
 // Destroys the handle under the player's lock; nothing when already stopped.
 void player_stop(Player& player);
 
+// Runs on the destroying thread right after a player's handle is destroyed,
+// so that the window module can put back what the library changed for the
+// whole process (the X error handler). Set once by the window module.
+using PlayerDestroyedHook = void (*)();
+void set_player_destroyed_hook(PlayerDestroyedHook hook);
+
 // Stops a player that its window gave up; runs on the blocking pool and
 // reports nothing.
 void close_player_work(std::shared_ptr<Player> player);

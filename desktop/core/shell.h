@@ -55,6 +55,22 @@ class Shell {
     std::int64_t height = 0;
   };
   virtual ScreenSize screen_size() { return {}; }
+
+  // The window's video child window, on the main thread (the video surface
+  // commands): make one at a rectangle of the client area in physical
+  // pixels, answering its handle as decimal text; move, show or hide it;
+  // drop it. Place and drop do nothing for a window without one.
+  struct VideoRect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+  };
+  virtual plim::Result<std::string> video_make(const std::string&, VideoRect) {
+    return plim::failure("this shell makes no video child windows");
+  }
+  virtual plim::Result<void> video_place(const std::string&, VideoRect) { return {}; }
+  virtual plim::Result<void> video_drop(const std::string&) { return {}; }
 };
 
 }  // namespace desktop
