@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvo/listing/test_tree.h"
 #include "tarvo/scout/tip_json.h"
 
 namespace tarvo::scout {
@@ -198,10 +199,12 @@ TEST_F(ScoutPath, scouts_files_links_to_files_and_files_held_open_for_writing) {
 }
 
 TEST_F(ScoutPath, an_unreadable_file_answers_the_open_failure) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string locked = make("locked", "x");
   ::chmod(locked.c_str(), 0);
-  EXPECT_EQ(scout_path(locked).error(), "scout: " + locked + ": Permission denied (os error 13)");
+  // In a child without privileges, so that the permission holds for root too.
+  VAMU_IN_CONFINED_CHILD(folder.string(), [] {
+    EXPECT_EQ(scout_path("/locked").error(), "scout: /locked: Permission denied (os error 13)");
+  });
 }
 
 }  // namespace
