@@ -9,16 +9,10 @@
 #include <cstdlib>
 
 #include "plim/os_error.h"
+#include "plim/unique_fd.h"
 
 namespace brisol {
 namespace {
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -48,9 +42,8 @@ plim::Result<void> replace_file(const std::string& given, std::string_view bytes
   }
   // A name of our own beside the target; O_EXCL keeps two writers apart.
   std::string temporary = path + ".XXXXXX";
-  Descriptor out;
-  out.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (out.fd < 0) return plim::failure(plim::last_os_error_text());
+  const plim::UniqueFd out(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!out) return plim::failure(plim::last_os_error_text());
   bool kept = false;
   struct Unlink {
     const std::string& name;
@@ -62,28 +55,26 @@ plim::Result<void> replace_file(const std::string& given, std::string_view bytes
 
   // The new file takes the old one's permissions, or the usual ones.
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777)
-                                                      : (0666 & ~current_umask());
-  if (::fchmod(out.fd, mode) != 0) return plim::failure(plim::last_os_error_text());
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~current_umask());
+  if (::fchmod(out.get(), mode) != 0) return plim::failure(plim::last_os_error_text());
 
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(out.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return plim::failure(plim::last_os_error_text());
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(out.fd) != 0) return plim::failure(plim::last_os_error_text());
+  if (::fsync(out.get()) != 0) return plim::failure(plim::last_os_error_text());
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     return plim::failure(plim::last_os_error_text());
   }
   kept = true;
   // The rename itself survives a crash once the folder is on disk too.
-  Descriptor folder;
-  folder.fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.fd >= 0) ::fsync(folder.fd);
+  const plim::UniqueFd folder(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) ::fsync(folder.get());
   return {};
 }
 

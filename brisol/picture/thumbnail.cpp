@@ -20,6 +20,7 @@
 #include "brisol/picture/picture_format.h"
 #include "brisol/picture/vips_api.h"
 #include "plim/tick_text.h"
+#include "plim/unique_fd.h"
 
 namespace brisol {
 namespace {
@@ -44,20 +45,6 @@ struct Unref {
 };
 using Image = std::unique_ptr<VipsImage, Unref>;
 using Source = std::unique_ptr<VipsSource, Unref>;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct Decoding {
   const std::string& path;
@@ -291,7 +278,7 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
   }
   if (S_ISDIR(about.st_mode)) return decoding.fail(os_imaging_failure(EISDIR));
   if (!S_ISREG(about.st_mode)) return decoding.fail({"Not a regular file", ImagingCode::access_denied});
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  plim::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
     const int error = errno;
     return decoding.fail(os_imaging_failure(error));

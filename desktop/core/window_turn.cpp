@@ -17,7 +17,8 @@ namespace {
 constexpr std::int64_t recent_ns = 200'000'000;
 
 bool stamp(int fd, std::int64_t ns) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}};
+  const timespec times[2] = {
+      {0, UTIME_OMIT}, {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}};
   return ::futimens(fd, times) == 0;
 }
 
@@ -33,16 +34,18 @@ bool make_folders(const std::string& folder) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-UniqueFd open_existing(const std::string& path) { return UniqueFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC)); }
+plim::UniqueFd open_existing(const std::string& path) {
+  return plim::UniqueFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+}
 
 // A new lock file must carry 1970 from the moment it can be seen: were it
 // made in place and stamped after, a copy could read the fresh time between
 // the two and fold into a launch that never stamped. So it is made under a
 // name of its own, stamped, and then linked into place.
-UniqueFd open_lock_file(const std::string& folder) {
+plim::UniqueFd open_lock_file(const std::string& folder) {
   const std::string path = folder + "/" + window_turn_file_name;
   std::string temporary = path + ".XXXXXX";
-  UniqueFd made(::mkostemp(temporary.data(), O_CLOEXEC));
+  plim::UniqueFd made(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!made) return open_existing(path);
   ::fchmod(made.get(), 0644);
   stamp(made.get(), 0);
@@ -52,7 +55,7 @@ UniqueFd open_lock_file(const std::string& folder) {
   if (linked == 0) return made;
   if (link_error == EEXIST) return open_existing(path);
   // A file system without hard links: make it in place after all.
-  UniqueFd fresh(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  plim::UniqueFd fresh(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fresh) {
     stamp(fresh.get(), 0);
     return fresh;
@@ -65,14 +68,15 @@ UniqueFd open_lock_file(const std::string& folder) {
 bool turn_is_recent(int lock_file, std::int64_t start_ns) {
   struct stat st {};
   if (::fstat(lock_file, &st) != 0) return false;
-  const std::int64_t stamp_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  const std::int64_t stamp_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   const std::int64_t apart = stamp_ns > start_ns ? stamp_ns - start_ns : start_ns - stamp_ns;
   return apart <= recent_ns;
 }
 
 Turn take_window_turn(const std::string& folder, Note note, std::int64_t start_ns, const TurnTiming& timing) {
   if (!make_folders(folder)) return {};
-  UniqueFd file = open_lock_file(folder);
+  plim::UniqueFd file = open_lock_file(folder);
   if (!file) return {};
   const auto began = std::chrono::steady_clock::now();
   for (;;) {
@@ -85,7 +89,8 @@ Turn take_window_turn(const std::string& folder, Note note, std::int64_t start_n
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return {};
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     if (waited > timing.give_up_after_whole_seconds_above) return {};
     std::this_thread::sleep_for(timing.poll);
   }
@@ -110,8 +115,8 @@ std::string local_data_folder(const std::string& identifier) {
   return home + "/.local/share/" + identifier;
 }
 
-void WindowTurn::hold(UniqueFd lock_file) {
-  UniqueFd earlier;
+void WindowTurn::hold(plim::UniqueFd lock_file) {
+  plim::UniqueFd earlier;
   {
     std::lock_guard guard(lock_);
     earlier = std::exchange(held_, std::move(lock_file));
@@ -119,7 +124,7 @@ void WindowTurn::hold(UniqueFd lock_file) {
 }
 
 void WindowTurn::release() {
-  UniqueFd held;
+  plim::UniqueFd held;
   {
     std::lock_guard guard(lock_);
     held = std::move(held_);

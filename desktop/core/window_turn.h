@@ -21,7 +21,7 @@
 #include <mutex>
 #include <string>
 
-#include "desktop/core/unique_fd.h"
+#include "plim/unique_fd.h"
 
 namespace desktop {
 
@@ -31,7 +31,7 @@ enum class TurnOutcome { Taken, Duplicate, GaveUp };
 
 struct Turn {
   TurnOutcome outcome = TurnOutcome::GaveUp;
-  UniqueFd lock_file;  // holds the lock when taken
+  plim::UniqueFd lock_file;  // holds the lock when taken
 };
 
 enum class Note { Without, With };
@@ -59,8 +59,8 @@ std::string local_data_folder(const std::string& identifier);
 // whether its page has begun to load.
 class WindowTurn {
  public:
-  void hold(UniqueFd lock_file);  // closes one held before
-  void release();                 // closing the file lets go of the lock
+  void hold(plim::UniqueFd lock_file);  // closes one held before
+  void release();                       // closing the file lets go of the lock
   bool holding() const;
 
   // The first page-load notification sets it; it is never cleared.
@@ -69,7 +69,7 @@ class WindowTurn {
 
  private:
   mutable std::mutex lock_;
-  UniqueFd held_;
+  plim::UniqueFd held_;
   std::atomic<bool> page_began_{false};
 };
 

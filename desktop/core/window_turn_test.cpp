@@ -1,6 +1,7 @@
 #include "desktop/core/window_turn.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -38,13 +37,14 @@ std::int64_t mtime_ns(const std::string& path) {
 }
 
 void set_mtime(const std::string& path, std::int64_t ns) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ns / second), static_cast<long>(ns % second)}};
+  const timespec times[2] = {{0, UTIME_OMIT},
+                             {static_cast<time_t>(ns / second), static_cast<long>(ns % second)}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // Another copy holding the turn: its own open file description, locked.
 struct Holder {
-  UniqueFd fd;
+  plim::UniqueFd fd;
   explicit Holder(const std::string& path) : fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)) {
     EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
   }
@@ -53,14 +53,20 @@ struct Holder {
 TEST(WindowTurn, a_stamp_is_recent_up_to_two_tenths_of_a_second_either_side) {
   Folder folder;
   const std::string path = folder.lock();
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  plim::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   struct Case {
     std::int64_t offset_ns;
     bool recent;
   };
   const Case cases[] = {
-      {0, true},           {200'000'000, true},   {-200'000'000, true},  {200'000'100, false},
-      {-200'000'100, false}, {199'999'999, true}, {-5 * second, false}, {start, false},
+      {0, true},
+      {200'000'000, true},
+      {-200'000'000, true},
+      {200'000'100, false},
+      {-200'000'100, false},
+      {199'999'999, true},
+      {-5 * second, false},
+      {start, false},
   };
   for (const Case& c : cases) {
     set_mtime(path, start + c.offset_ns);
@@ -75,7 +81,8 @@ TEST(WindowTurn, the_first_copy_makes_the_file_at_1970_takes_the_turn_and_stamps
   Turn turn = take_window_turn(nested, Note::Without, start);
   ASSERT_EQ(turn.outcome, TurnOutcome::Taken);
   EXPECT_EQ(mtime_ns(nested + "/window-turn.lock"), start);
-  EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms::owner_all) << "a private data folder";
+  EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms::owner_all)
+      << "a private data folder";
   // Children of this process must not inherit the held turn.
   EXPECT_NE(::fcntl(turn.lock_file.get(), F_GETFD) & FD_CLOEXEC, 0);
   std::size_t entries = 0;
@@ -146,7 +153,10 @@ TEST(WindowTurn, a_copy_that_cannot_lock_gives_up_once_the_whole_seconds_pass_an
 
 TEST(WindowTurn, a_folder_that_cannot_be_made_gives_up_at_once) {
   Folder folder;
-  { std::FILE* f = std::fopen((folder.path / "plain").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((folder.path / "plain").c_str(), "w");
+    std::fclose(f);
+  }
   EXPECT_EQ(take_window_turn((folder.path / "plain" / "app").string(), Note::Without, start).outcome,
             TurnOutcome::GaveUp);
   EXPECT_EQ(take_window_turn("relative/folder", Note::Without, start).outcome, TurnOutcome::GaveUp);
@@ -188,8 +198,14 @@ TEST(WindowTurn, the_local_data_folder_follows_xdg_data_home_else_the_home_folde
   EXPECT_EQ(local_data_folder("app.vamu.Vamu"), "/home/someone/.local/share/app.vamu.Vamu");
   ::unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(local_data_folder("app.vamu.Vamu"), "/home/someone/.local/share/app.vamu.Vamu");
-  if (saved_data) ::setenv("XDG_DATA_HOME", keep_data.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
-  if (saved_home) ::setenv("HOME", keep_home.c_str(), 1); else ::unsetenv("HOME");
+  if (saved_data)
+    ::setenv("XDG_DATA_HOME", keep_data.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  if (saved_home)
+    ::setenv("HOME", keep_home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 }  // namespace

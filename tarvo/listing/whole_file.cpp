@@ -9,24 +9,11 @@
 #include <stdexcept>
 
 #include "plim/os_error.h"
+#include "plim/unique_fd.h"
 #include "tarvo/listing/system_path.h"
 
 namespace tarvo {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Why a file of this mode is not read, or nothing when it may be.
 plim::Result<void> readable_kind(mode_t mode) {
@@ -136,7 +123,7 @@ plim::Result<std::string> file_read(const std::string& path) {
   struct stat st {};
   auto opened = open_for_reading(path, st);
   if (!opened) return plim::failure(std::move(opened.error()));
-  const Descriptor fd(*opened);
+  const plim::UniqueFd fd(*opened);
   std::string bytes;
   try {
     // The size is a hint: the file may grow or shrink while it is read.
@@ -178,7 +165,7 @@ plim::Result<void> file_copy(const std::string& source, const std::string& desti
   struct stat from_st {};
   auto from = open_for_reading(source, from_st);
   if (!from) return plim::failure(std::move(from.error()));
-  const Descriptor from_fd(*from);
+  const plim::UniqueFd from_fd(*from);
   // Not truncated on open: the destination may be the source under another name.
   auto to = open_for_writing(destination, O_CREAT, from_st.st_mode & 0777);
   if (!to) return plim::failure(std::move(to.error()));

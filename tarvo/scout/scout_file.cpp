@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "plim/os_error.h"
+#include "plim/unique_fd.h"
 #include "tarvo/scout/recogniser.h"
 
 namespace tarvo::scout {
@@ -30,20 +31,6 @@ plim::Result<void> fill(ByteSource& source, Buffer& buffer) {
   return {};
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 plim::Result<std::size_t> DescriptorSource::read(std::uint8_t* into, std::size_t n) {
@@ -59,7 +46,8 @@ plim::Result<void> DescriptorSource::seek(std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return plim::failure(plim::os_error_text(EINVAL));
   }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return plim::failure(plim::last_os_error_text());
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return plim::failure(plim::last_os_error_text());
   return {};
 }
 
@@ -74,7 +62,8 @@ plim::Result<Tip> scout_source(ByteSource& source, std::uint64_t size) {
   if (auto moved = source.seek(*first.wanted_offset); !moved) return plim::failure(std::move(moved.error()));
   if (auto read = fill(source, window); !read) return plim::failure(std::move(read.error()));
   // A wanted offset in this answer is ignored: there is never a third window.
-  return scout_slices(tip_bytes, Window{*first.wanted_offset, Bytes(window.bytes.get(), window.length)}, size).tip;
+  return scout_slices(tip_bytes, Window{*first.wanted_offset, Bytes(window.bytes.get(), window.length)}, size)
+      .tip;
 }
 
 plim::Result<Tip> scout_file(int fd, std::uint64_t size) {
@@ -95,7 +84,7 @@ plim::Result<Tip> scout_path(const std::string& path) {
 
   // Non-blocking, so that a FIFO put in the file's place since the stat
   // cannot hold the open; the descriptor is checked again below.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  plim::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) return fails(errno);
   struct stat opened {};
   if (::fstat(file.get(), &opened) != 0) return fails(errno);

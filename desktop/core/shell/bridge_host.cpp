@@ -12,7 +12,7 @@
 #include "desktop/core/shell/gtk_shell.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/shell_window.h"
-#include "desktop/core/unique_fd.h"
+#include "plim/unique_fd.h"
 #include "plim/utf8.h"
 
 namespace desktop::shell {
@@ -33,7 +33,7 @@ WebKitUserMessage* inline_raw_reply(std::string bytes) {
 // A large answer goes as a sealed memory file: one copy in, one copy out,
 // where WebKit's own channels would carry it in many small pieces.
 WebKitUserMessage* file_raw_reply(std::string bytes) {
-  UniqueFd fd(::memfd_create("vamu-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  plim::UniqueFd fd(::memfd_create("vamu-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   bool written = static_cast<bool>(fd);
   for (std::size_t at = 0; written && at < bytes.size();) {
     const ssize_t n = ::write(fd.get(), bytes.data() + at, bytes.size() - at);
