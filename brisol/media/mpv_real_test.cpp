@@ -48,6 +48,10 @@ struct RealMpv : ::testing::Test {
     if (!have("ffmpeg") || !have("ffprobe")) GTEST_SKIP() << "needs ffmpeg and ffprobe (tools/install-deps)";
     const std::string make = std::string(VAMU_SOURCE_DIR) + "/brisol/media/testing/make_clips";
     ASSERT_EQ(std::system((make + " " + clips.string()).c_str()), 0);
+    // Loading the library's two hundred shared objects takes seconds on a
+    // busy machine; done here, it stays out of what the tests time.
+    auto library = real_mpv();
+    ASSERT_TRUE(library) << library.error();
   }
   void TearDown() override {
     while (detached_destroys_running() > 0) std::this_thread::sleep_for(10ms);
@@ -129,13 +133,14 @@ TEST_F(RealMpv, a_fifo_nobody_writes_answers_the_deadline_on_time) {
   const fs::path fifo = fs::temp_directory_path() / fmt::format("vamu-stuck-{}.mp4", ::getpid());
   fs::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // The deadline counts from before the handle is made, which can take
-  // seconds on a busy machine; without the deadline this would never answer.
+  // Without the deadline this would never answer. The library is loaded
+  // already (SetUp), so the clock sees the probe alone.
+  const MpvApi& library = api();
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(mpv_probe(api(), fifo.string(), 1.5).error(), "no answer within 1.5 seconds");
+  EXPECT_EQ(mpv_probe(library, fifo.string(), 1.5).error(), "no answer within 1.5 seconds");
   const auto took = std::chrono::steady_clock::now() - began;
   EXPECT_GE(took, 1500ms);
-  EXPECT_LT(took, 10s);
+  EXPECT_LT(took, 4500ms);
   // Let the stuck library go: a writer that leaves at once ends its read.
   // Under load the library may open the FIFO only now, so keep knocking.
   const auto waited = std::chrono::steady_clock::now();
