@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "brisol/sandbox/sandbox_check.h"
 
 namespace desktop {
 
@@ -29,6 +33,11 @@ namespace {
 
 void inventory_main() { not_built("--inventory", "inventory worker"); }
 void inventory_sandbox_main() { not_built("--inventory-sandbox", "sandboxed inventory worker"); }
-void sandbox_check_main() { not_built("--sandbox-check", "sandbox self-test"); }
+void sandbox_check_main(int argc, const char* const* argv) {
+  const std::vector<std::string> arguments(argv + 2, argv + argc);
+  const int code = brisol::sandbox_check(arguments);
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
 
 }  // namespace desktop

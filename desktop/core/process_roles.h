@@ -12,6 +12,7 @@ Role choose_role(int argc, const char* const* argv);
 // with its own exit code; none returns.
 [[noreturn]] void inventory_main();
 [[noreturn]] void inventory_sandbox_main();
-[[noreturn]] void sandbox_check_main();
+// The self-check reads its folder and outside file from the command line.
+[[noreturn]] void sandbox_check_main(int argc, const char* const* argv);
 
 }  // namespace desktop

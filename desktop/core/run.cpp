@@ -87,7 +87,7 @@ int run(int argc, char** argv) {
   switch (choose_role(argc, argv)) {
     case Role::Inventory: inventory_main();
     case Role::InventorySandbox: inventory_sandbox_main();
-    case Role::SandboxCheck: sandbox_check_main();
+    case Role::SandboxCheck: sandbox_check_main(argc, argv);
     case Role::Window: break;
   }
   try {
