@@ -104,20 +104,20 @@ TEST(Recogniser, signatures_are_tried_in_their_order) {
       {"flv version 1", file().text("FLV").raw({1}).to(64), {"flv", "video", "signature only"}},
       {"flv version 2 is not flv", file().text("FLV").raw({2}).to(64), {"", "", ""}},
       {"asf", file().raw({0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C}).to(64),
-       {"asf", "video", "signature only"}},
-      {"realmedia", file().text(".RMF").to(64), {"realmedia", "video", "signature only"}},
-      {"ogg", file().text("OggS").to(64), {"ogg", "", "signature only"}},
-      {"flac", file().text("fLaC").to(64), {"flac", "audio", "signature only"}},
-      {"mp3 with ID3", file().text("ID3").raw({4, 0, 0, 0, 0, 0, 0}).to(64), {"mp3", "audio", "signature only"}},
-      {"two frame headers in a row", mp3_frames, {"mp3", "audio", "signature only"}},
+       {"asf", "", ""}},
+      {"realmedia", file().text(".RMF").to(64), {"realmedia", "", "a chunk shorter than its header"}},
+      {"ogg", file().text("OggS").to(64), {"ogg", "", "a first packet the reader does not know"}},
+      {"flac", file().text("fLaC").to(64), {"flac", "audio", "no sample rate"}},
+      {"mp3 with ID3", file().text("ID3").raw({4, 0, 0, 0, 0, 0, 0}).to(64), {"mp3", "audio", "no frame header"}},
+      {"two frame headers in a row", mp3_frames, {"mp3", "audio", ""}},
       {"one frame header alone", file().raw({0xFF, 0xFB, 0x90, 0x00}).to(900, 0x55), {"", "", ""}},
-      {"adts", adts, {"mp3", "audio", "signature only"}},
-      {"sun audio", file().text(".snd").to(64), {"au", "audio", "signature only"}},
-      {"aiff", file().text("FORM").be32(56).text("AIFF").to(64), {"aiff", "audio", "signature only"}},
-      {"aifc", file().text("FORM").be32(56).text("AIFC").to(64), {"aiff", "audio", "signature only"}},
+      {"adts", adts, {"aac", "audio", "signature only"}},
+      {"sun audio", file().text(".snd").to(64), {"au", "audio", "an encoding the reader does not know"}},
+      {"aiff", file().text("FORM").be32(56).text("AIFF").to(64), {"aiff", "audio", "past the end of the file"}},
+      {"aifc", file().text("FORM").be32(56).text("AIFC").to(64), {"aiff", "audio", "past the end of the file"}},
       {"another FORM", file().text("FORM").be32(56).text("ILBM").to(64), {"", "", ""}},
-      {"mpeg pack header", file().raw({0, 0, 1, 0xBA}).to(64), {"mpeg", "video", "signature only"}},
-      {"mpeg sequence header", file().raw({0, 0, 1, 0xB3}).to(64), {"mpeg", "video", "signature only"}},
+      {"mpeg pack header", file().raw({0, 0, 1, 0xBA}).to(64), {"mpeg", "video", "not a pack header"}},
+      {"mpeg sequence header", file().raw({0, 0, 1, 0xB3}).to(64), {"mpeg", "video", "no size in the sequence header"}},
       {"transport stream of 188-byte packets", stream(188, 0), {"mpegts", "video", "signature only"}},
       {"transport stream of 192-byte packets with prefixes", stream(192, 4), {"mpegts", "video", "signature only"}},
       {"a 188-byte stream cut before its third packet", stream(188, 0, 2), {"", "", ""}},
@@ -130,10 +130,10 @@ TEST(Recogniser, signatures_are_tried_in_their_order) {
       {"7z", file().raw({'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}).to(64), {"7z", "", "signature only"}},
       {"zip", file().raw({'P', 'K', 3, 4}).to(64), {"zip", "", "signature only"}},
       {"RIFF ACON", file().text("RIFF").le32(56).text("ACON").to(64), {"riff", "", "signature only"}},
-      {"RIFF WAVE", file().text("RIFF").le32(56).text("WAVE").to(64), {"wav", "audio", "signature only"}},
-      {"RIFF AVI", file().text("RIFF").le32(56).text("AVI ").to(64), {"avi", "video", "signature only"}},
+      {"RIFF WAVE", file().text("RIFF").le32(56).text("WAVE").to(64), {"wav", "audio", "past the end of the file"}},
+      {"RIFF AVI", file().text("RIFF").le32(56).text("AVI ").to(64), {"avi", "video", "past the end of the file"}},
       {"RIFF WEBP", file().text("RIFF").le32(56).text("WEBP").to(64), {"webp", "image", "a first chunk the format does not define"}},
-      {"RIFF CDXA", file().text("RIFF").le32(56).text("CDXA").to(64), {"mpeg", "video", "signature only"}},
+      {"RIFF CDXA", file().text("RIFF").le32(56).text("CDXA").to(64), {"mpeg", "video", "no sequence header in the slices"}},
       {"a transport stream wins over the table", stream(188, 0).at(0, 0x47), {"mpegts", "video", "signature only"}},
       {"plain text matches nothing", file().text("hello, world\n"), {"", "", ""}},
   };
@@ -206,12 +206,12 @@ TEST(Recogniser, bytes_in_the_file_but_not_held_ask_for_one_window_and_the_secon
   EXPECT_EQ(first.tip.reading.details, "not in the slices");
   EXPECT_FALSE(first.tip.chopped);
 
-  const FileBytes form = file().text("WAVE");
+  const FileBytes form = file().text("WAVE").text("fmt ").le32(16).to(20).le32(8000).to(28).text("data").le32(800);
   const Scouted second = scout_slices(head.span(), Window{8, form.span()}, 1000000);
   EXPECT_FALSE(second.wanted_offset) << "never a third window";
   EXPECT_EQ(second.tip.format, "wav");
   EXPECT_EQ(second.tip.reading.reads, 2u);
-  EXPECT_EQ(second.tip.reading.details, "signature only");
+  EXPECT_EQ(second.tip.reading.details, "");
   EXPECT_FALSE(second.tip.reading.trouble) << "nothing of the first parse is kept";
 
   // A file that shrank: the window comes back empty and asks for nothing more.
