@@ -30,3 +30,29 @@ export function windowLabel() {
 export function windowShow() {
   return window.vamu.window.show()
 }
+
+// The shell's monitor, cursor and theme operations for the calling window,
+// in physical pixels as the shell measures them. A monitor is
+// {x, y, width, height, work: {x, y, width, height}, scale}, where `work` is
+// the desktop less its panels; null when there is none.
+export function windowCurrentMonitor() {
+  return window.vamu.shell('window.current_monitor', {})
+}
+
+export function windowPrimaryMonitor() {
+  return window.vamu.shell('window.primary_monitor', {})
+}
+
+// The cursor's position on the screen, {x, y}.
+export function windowCursorPosition() {
+  return window.vamu.shell('window.cursor_position', {})
+}
+
+export function windowScaleFactor() {
+  return window.vamu.shell('window.scale_factor', {})
+}
+
+// Sets the window's theme: "light", "dark", or null for the system's choice.
+export function windowSetTheme(theme) {
+  return window.vamu.shell('window.set_theme', { theme })
+}

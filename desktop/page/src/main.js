@@ -5,6 +5,7 @@ import App from './App.vue'
 import { productName } from './constants.js'
 import { windowShow } from './bridge.js'
 import './fonts.css'
+import './window/appearance.css'
 
 document.title = productName
 createApp(App).mount('#app')

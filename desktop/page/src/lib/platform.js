@@ -27,3 +27,8 @@ export function shownPath(path) {
 export function joinPath(folder, ...names) {
   return names.reduce((path, name) => (path.endsWith('/') ? path + name : `${path}/${name}`), folder)
 }
+
+// A promise of the next animation frame's time stamp.
+export function nextFrame() {
+  return new Promise((resolve) => globalThis.requestAnimationFrame(resolve))
+}

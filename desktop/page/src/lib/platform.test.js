@@ -1,5 +1,5 @@
-import { expect, it } from 'vitest'
-import { joinPath, pagePath, platformName, shownPath } from './platform.js'
+import { expect, it, vi } from 'vitest'
+import { joinPath, nextFrame, pagePath, platformName, shownPath } from './platform.js'
 
 it.each([
   ['MacIntel', 'mac'],
@@ -22,4 +22,10 @@ it('joins names with one slash', () => {
   expect(joinPath('/home/ada', 'vamu-temp', 'log.txt')).toBe('/home/ada/vamu-temp/log.txt')
   expect(joinPath('/', 'vamu.toml')).toBe('/vamu.toml')
   expect(joinPath('C:/', 'vamu.toml')).toBe('C:/vamu.toml')
+})
+
+it('answers the next animation frame\'s time stamp', async () => {
+  vi.stubGlobal('requestAnimationFrame', (callback) => setTimeout(() => callback(1234.5), 0))
+  await expect(nextFrame()).resolves.toBe(1234.5)
+  vi.unstubAllGlobals()
 })
