@@ -5,6 +5,7 @@
 
 #include "tarvo/scout/formats/media_values.h"
 #include "tarvo/scout/formats/readers.h"
+#include "tarvo/scout/formats/running_time.h"
 
 using namespace std::string_view_literals;
 
@@ -48,7 +49,7 @@ Outcome read_properties(Slices& s, std::uint64_t at, std::uint64_t data_end, std
         const double value = std::bit_cast<double>(*bits);
         if (same_bytes(*name, "width")) width = value;
         if (same_bytes(*name, "height")) height = value;
-        if (same_bytes(*name, "duration")) tip.seconds = running_time(value);
+        if (same_bytes(*name, "duration")) set_seconds(tip, value);
         if (width >= 1 && width <= most_side && height >= 1 && height <= most_side)
           tip.raster = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
         at = value_at + 8;
@@ -99,20 +100,10 @@ Outcome metadata_phase(Slices& s, Tip& tip) {
   return Outcome::limit("metadata in a shape the reader does not know");
 }
 
-// Whether a slice holds the file's last byte.
-bool end_is_held(const Slices& s) {
-  if (s.tip.size() >= s.size) return true;
-  if (s.window.empty()) return false;
-  const auto window_end = offset_sum(s.window_offset, s.window.size());
-  return !window_end || *window_end >= s.size;
-}
-
 // The running time from the last tag's timestamp; answers `metadata` unless
 // a read fails.
 Outcome end_phase(Slices& s, Tip& tip, Outcome metadata) {
-  if (!end_is_held(s)) {
-    return Outcome::not_in_slices(s.size > window_size ? s.size - window_size : 0, "running time at the end");
-  }
+  if (!reaches_end(s)) return end_window(s, "running time at the end");
   if (s.size < 4) return Outcome::malformed("an offset difference below zero");
   const auto last_size = read_u32be(s, s.size - 4);
   if (!last_size) return last_size.error();
@@ -129,7 +120,7 @@ Outcome end_phase(Slices& s, Tip& tip, Outcome metadata) {
   const auto high = read_u8(s, t + 7);
   if (!high) return high.error();
   const std::uint32_t milliseconds = std::uint32_t{*high} << 24 | *low;
-  tip.seconds = running_time(milliseconds / 1000.0);
+  set_seconds(tip, milliseconds / 1000.0);
   return metadata;
 }
 

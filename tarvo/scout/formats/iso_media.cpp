@@ -12,6 +12,7 @@
 #include "tarvo/scout/dates.h"
 #include "tarvo/scout/formats/media_values.h"
 #include "tarvo/scout/formats/readers.h"
+#include "tarvo/scout/formats/running_time.h"
 
 using namespace std::string_view_literals;
 
@@ -125,7 +126,7 @@ Outcome read_movie_header(Slices& s, const Box& mvhd, Tip& tip) {
   if (!scale) return scale.error();
   const auto duration = field(s, mvhd.data, long_fields ? 24 : 16, wide);
   if (!duration) return duration.error();
-  if (*scale != 0) tip.seconds = running_time(static_cast<double>(*duration) / static_cast<double>(*scale));
+  if (*scale != 0) set_seconds(tip, static_cast<double>(*duration) / static_cast<double>(*scale));
   if (*created != 0) tip.dates.created = date_from_1904(*created);
   if (*modified != 0) tip.dates.modified = date_from_1904(*modified);
   return Outcome::parsed();

@@ -10,6 +10,7 @@
 
 #include "tarvo/scout/formats/media_values.h"
 #include "tarvo/scout/formats/readers.h"
+#include "tarvo/scout/formats/running_time.h"
 
 namespace tarvo::scout {
 namespace {
@@ -158,7 +159,7 @@ Outcome read_info(Slices& s, const Element& info, Tip& tip) {
   if (*duration) {
     const auto ticks = read_float(s, **duration);
     if (!ticks) return ticks.error();
-    tip.seconds = running_time(scale * *ticks / 1e9);
+    set_seconds(tip, scale * *ticks / 1e9);
   }
 
   const auto date = search(s, info, id::date_utc);

@@ -1,9 +1,8 @@
 #pragma once
-// Small values the movie readers share: a running time that is kept only
-// when it means something, a UTC date from a stamp, and four-character codes.
+// Small values the movie readers share: a UTC date from a stamp, four-character
+// codes, checked offset sums and byte comparisons.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -11,9 +10,6 @@
 #include "tarvo/scout/tip.h"
 
 namespace tarvo::scout {
-
-// A running time is stored only when it is a finite number above 0.
-inline double running_time(double seconds) { return seconds > 0 && std::isfinite(seconds) ? seconds : 0; }
 
 // A date the format states in UTC; a stamp of exactly 0 is no date.
 inline When utc_when(double stamp) { return stamp == 0 ? When{} : When{stamp, 0, true}; }
