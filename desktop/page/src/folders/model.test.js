@@ -140,6 +140,29 @@ describe('the listing functions', () => {
     })
   })
 
+  it('time a load from the disk through the data address to the decode', async () => {
+    core.disk = { invoke: async (name, args) => (name === 'disk_read' && args.path === '/p/a.jpg' ? new Uint8Array([1, 2, 3]).buffer : undefined) }
+    vi.stubGlobal('FileReader', class {
+      readAsDataURL(blob) {
+        blob.arrayBuffer().then((bytes) => {
+          this.result = `data:${blob.type};base64,${Buffer.from(bytes).toString('base64')}`
+          this.onload()
+        })
+      }
+    })
+    const stamps = [100, 110.4, 112.6, 120]
+    const clock = vi.spyOn(performance, 'now').mockImplementation(() => stamps.shift())
+    const image = { naturalWidth: 640, naturalHeight: 480, decode: async () => {} }
+    const timed = await listing.loadTimed(image, '/p/a.jpg')
+    clock.mockRestore()
+    vi.unstubAllGlobals()
+    expect(image.src).toBe('data:image/png;base64,AQID')
+    expect(timed).toEqual({
+      path: '/p/a.jpg', size: 3, address: 'data:image/png;base64,AQID', natural: { x: 640, y: 480 },
+      requested: 100, read: 110.4, converted: 112.6, rendered: 120, note: '10ms disk + 2ms memory + 7ms render',
+    })
+  })
+
   it('make the placeholder picture a dashed 300 by 300 frame with a cross', () => {
     const prefix = 'data:image/svg+xml;base64,'
     expect(listing.placeholderPicture.startsWith(prefix)).toBe(true)
