@@ -45,6 +45,8 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for path in sys.argv[2:]:
+        if path.endswith(".json") or not os.path.isfile(path):
+            continue  # the oracles beside the fixtures
         with open(path, "rb") as f:
             data = f.read()
         if not data:
