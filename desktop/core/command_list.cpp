@@ -17,6 +17,8 @@ std::vector<CommandRow> all_command_rows() {
            menu_commands,
            folder_search_commands,
            disk_commands,
+           opener_commands,
+           registry_commands,
            machine_commands,
            thumbnail_commands,
            media_commands,

@@ -15,6 +15,8 @@ std::vector<CommandRow> paths_commands();
 std::vector<CommandRow> menu_commands();
 std::vector<CommandRow> folder_search_commands();
 std::vector<CommandRow> disk_commands();
+std::vector<CommandRow> opener_commands();
+std::vector<CommandRow> registry_commands();
 std::vector<CommandRow> machine_commands();
 std::vector<CommandRow> video_surface_commands();
 std::vector<CommandRow> media_commands();
