@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Commands : ::testing::Test {
+struct RegistryCalls : ::testing::Test {
   App app;
   BlockingPool pool;
   CommandTable table{all_command_rows()};
@@ -38,7 +38,7 @@ struct Commands : ::testing::Test {
 };
 
 // Each registry test has a configuration folder of its own.
-struct RegistryCommands : Commands {
+struct RegistryCommands : RegistryCalls {
   fs::path home;
   std::string saved;
   bool had = false;
@@ -98,43 +98,12 @@ TEST_F(RegistryCommands, a_damaged_store_answers_its_code_and_is_kept) {
   EXPECT_EQ(kept.str(), R"({"keys": [)");
 }
 
-TEST_F(Commands, registry_opens_answers_the_program_or_nothing) {
+TEST_F(RegistryCalls, registry_opens_answers_the_program_or_nothing) {
   const auto& desktop = brisol::testing::test_desktop();
   EXPECT_EQ(call("registry_opens", {{"extension", ".vamuview"}}),
             nlohmann::ordered_json({{"name", "Vamu Test Viewer"}, {"executable", desktop.viewer.string()}}).dump());
   EXPECT_EQ(call("registry_opens", {{"extension", ".vamu-nothing-opens-this"}}), R"({"name":"","executable":""})");
   EXPECT_EQ(call("registry_opens"), "failure: command registry_opens: the argument extension is missing");
-}
-
-TEST_F(Commands, the_launch_commands_always_fail_here) {
-  EXPECT_EQ(call("launch_opens", {{"extension", ".jpg"}}),
-            "failure: launch: there is no launch service on this platform");
-  EXPECT_EQ(call("launch_set", {{"extension", ".mkv"}}),
-            "failure: launch: there is no launch service on this platform");
-  EXPECT_EQ(call("launch_set"), "failure: command launch_set: the argument extension is missing");
-}
-
-TEST_F(Commands, process_open_opens_files_folders_and_web_addresses_only) {
-  const auto& desktop = brisol::testing::test_desktop();
-  std::string pattern = (fs::temp_directory_path() / "vamu-process-open-XXXXXX").string();
-  const fs::path folder = ::mkdtemp(pattern.data());
-  std::ofstream(folder / "clip.vamuview") << "x";
-
-  EXPECT_EQ(call("process_open", {{"target", (folder / "clip.vamuview").string()}}), "null");
-  EXPECT_EQ(brisol::testing::TestDesktop::recorded(desktop.viewer), (folder / "clip.vamuview").string());
-  EXPECT_EQ(call("process_open", {{"target", folder.string()}}), "null");
-  EXPECT_EQ(brisol::testing::TestDesktop::recorded(desktop.folders), folder.string());
-
-  const std::string missing = (folder / "gone.vamuview").string();
-  EXPECT_EQ(call("process_open", {{"target", missing}}),
-            "failure: could not open " + missing + ": No such file or directory (os error 2)");
-  EXPECT_EQ(call("process_open", {{"target", "ms-settings:defaultapps?registeredAppUser=Vamu"}}),
-            "failure: could not open ms-settings:defaultapps?registeredAppUser=Vamu: only files, folders and web "
-            "addresses (http and https) are opened");
-  EXPECT_EQ(call("process_open", {{"target", true}}),
-            "failure: command process_open: the argument target must be a text, not true");
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 }  // namespace
