@@ -1,13 +1,12 @@
 #include "brisol/opener/opener.h"
 
+#include <fmt/format.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "brisol/opener/gio_failure.h"
 #include "plim/os_error.h"
@@ -26,16 +25,17 @@ class SessionDesktop final : public DesktopOpener {
  public:
   plim::Result<void> show_item(const std::string& uri) override {
     GError* error = nullptr;
-    const std::unique_ptr<GDBusConnection, GObjectUnref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    const std::unique_ptr<GDBusConnection, GObjectUnref> bus(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus) return plim::failure(gio_failure_text(error));
     const char* uris[] = {uri.c_str(), nullptr};
     // The file manager may be started for the call; a file manager that
     // never answers must not hold the pool thread for ever.
     constexpr int answer_within_ms = 15000;
     GVariant* reply = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, answer_within_ms, nullptr,
-        &error);
+        bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, answer_within_ms, nullptr, &error);
     if (reply == nullptr) return plim::failure(gio_failure_text(error));
     g_variant_unref(reply);
     return {};
@@ -62,22 +62,6 @@ std::string_view scheme_of(std::string_view target) {
     if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
   }
   return target.substr(0, colon);
-}
-
-bool is_web_address(const std::string& target) {
-  // An address holds no blank or control character; the URI parser lets
-  // some through.
-  for (const char c : target) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
-  }
-  GUri* uri = g_uri_parse(target.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return false;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  const bool web = (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
-                   host != nullptr && host[0] != '\0';
-  g_uri_unref(uri);
-  return web;
 }
 
 plim::Result<std::string> file_uri(const std::string& path) {
@@ -121,9 +105,7 @@ plim::Result<void> process_open_work(std::string_view given, DesktopOpener& desk
   }
   const int missing = errno;
   if (scheme_of(target).empty()) return refuse(plim::os_error_text(missing));
-  if (!is_web_address(target)) {
-    return refuse("only files, folders and web addresses (http and https) are opened");
-  }
+  // Any other address goes to its registered handler as it comes.
   if (auto opened = desktop.launch_default(target); !opened) return refuse(opened.error());
   return {};
 }

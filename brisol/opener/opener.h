@@ -1,5 +1,5 @@
 #pragma once
-// Handing a file, a folder or a web address to the desktop: a folder is shown
+// Handing a file, a folder or an address to the desktop: a folder is shown
 // in the desktop's file manager, anything else goes to the program the desktop
 // opens it with. The target reaches the desktop as a URI, never through a
 // shell's command line.
@@ -31,8 +31,8 @@ class DesktopOpener {
 DesktopOpener& session_desktop();
 
 // A path that exists is opened (a folder shown); a path that does not fails
-// with the file system's error; an address is opened when it is a web address
-// (http or https, with a host) and refused otherwise.
+// with the file system's error; an address (a scheme and a colon) goes to the
+// handler the desktop has for its scheme.
 plim::Result<void> process_open_work(std::string_view target, DesktopOpener& desktop);
 
 }  // namespace brisol

@@ -1,13 +1,12 @@
 #include "brisol/opener/opener.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "brisol/opener/desktop_fixture_test.h"
 
@@ -28,7 +27,8 @@ struct FakeDesktop : DesktopOpener {
   }
   plim::Result<void> launch_default(const std::string& uri) override {
     asked.push_back("launch " + uri);
-    if (!launch_works) return plim::failure("No application is registered as handling this file (os error 95)");
+    if (!launch_works)
+      return plim::failure("No application is registered as handling this file (os error 95)");
     return {};
   }
 };
@@ -43,7 +43,9 @@ struct Scratch {
     std::error_code ignored;
     fs::remove_all(path, ignored);
   }
-  std::string uri_of(const std::string& escaped_name) const { return "file://" + path.string() + "/" + escaped_name; }
+  std::string uri_of(const std::string& escaped_name) const {
+    return "file://" + path.string() + "/" + escaped_name;
+  }
 };
 
 TEST(ProcessOpen, a_file_goes_to_its_program_as_an_escaped_uri) {
@@ -53,7 +55,8 @@ TEST(ProcessOpen, a_file_goes_to_its_program_as_an_escaped_uri) {
   std::ofstream(s.path / name) << "text";
   FakeDesktop desktop;
   ASSERT_TRUE(process_open_work((s.path / name).string(), desktop));
-  EXPECT_EQ(desktop.asked, (std::vector<std::string>{"launch " + s.uri_of("a%20b%23$(touch%20pwned)%3B'.txt")}));
+  EXPECT_EQ(desktop.asked,
+            (std::vector<std::string>{"launch " + s.uri_of("a%20b%23$(touch%20pwned)%3B'.txt")}));
   EXPECT_FALSE(fs::exists(s.path / "pwned"));
 }
 
@@ -81,26 +84,28 @@ TEST(ProcessOpen, a_folder_is_shown_in_the_file_manager_else_opened_by_its_handl
   nothing_works.show_works = nothing_works.launch_works = false;
   auto failed = process_open_work(folder, nothing_works);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(),
-            "could not open " + folder + ": No application is registered as handling this file (os error 95)");
+  EXPECT_EQ(failed.error(), "could not open " + folder +
+                                ": No application is registered as handling this file (os error 95)");
 }
 
-TEST(ProcessOpen, web_addresses_go_to_their_handler_and_other_addresses_are_refused) {
-  for (const std::string address : {"https://vamu.example/help", "HTTP://Example.org/a?b=c#d", "http://[::1]:8080/"}) {
+TEST(ProcessOpen, addresses_go_to_their_handler_as_they_come) {
+  for (const std::string address : {"https://vamu.example/help", "HTTP://Example.org/a?b=c#d",
+                                    "http://[::1]:8080/", "ms-settings:defaultapps?registeredAppUser=Vamu",
+                                    "mailto:someone@vamu.example", "smb://server/share"}) {
     FakeDesktop desktop;
     ASSERT_TRUE(process_open_work(address, desktop)) << address;
     EXPECT_EQ(desktop.asked, (std::vector<std::string>{"launch " + address}));
   }
-  for (const std::string address :
-       {"ms-settings:defaultapps?registeredAppUser=Vamu", "javascript:alert(1)", "file:///etc/passwd",
-        "mailto:someone@vamu.example", "https:///no-host", "https://bad host/", "https://vamu.example/\nline", "smb://server/share"}) {
-    FakeDesktop desktop;
-    auto refused = process_open_work(address, desktop);
-    ASSERT_FALSE(refused) << address;
-    EXPECT_EQ(refused.error(),
-              "could not open " + address + ": only files, folders and web addresses (http and https) are opened");
-    EXPECT_TRUE(desktop.asked.empty()) << address;
-  }
+}
+
+TEST(ProcessOpen, an_address_without_a_handler_fails_with_the_desktops_text) {
+  FakeDesktop desktop;
+  desktop.launch_works = false;
+  auto failed = process_open_work("ms-settings:defaultapps", desktop);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(),
+            "could not open ms-settings:defaultapps: "
+            "No application is registered as handling this file (os error 95)");
 }
 
 TEST(ProcessOpen, a_missing_path_fails_with_the_systems_error) {

@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
-
-#include <gtest/gtest.h>
 
 #include "brisol/opener/desktop_fixture_test.h"
 #include "desktop/core/app.h"
@@ -29,7 +28,8 @@ struct OpenerCommands : ::testing::Test {
   std::string call(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) {
     std::promise<Answer> answered;
     auto future = answered.get_future();
-    EXPECT_TRUE(dispatcher.invoke({name, args.dump(), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}));
+    EXPECT_TRUE(dispatcher.invoke(
+        {name, args.dump(), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}));
     EXPECT_EQ(future.wait_for(30s), std::future_status::ready) << name;
     Answer a = future.get();
     return (a.kind == Answer::Kind::Failure ? "failure: " : "") + a.body;
@@ -44,7 +44,7 @@ TEST_F(OpenerCommands, the_launch_commands_always_fail_here) {
   EXPECT_EQ(call("launch_set"), "failure: command launch_set: the argument extension is missing");
 }
 
-TEST_F(OpenerCommands, process_open_opens_files_folders_and_web_addresses_only) {
+TEST_F(OpenerCommands, process_open_opens_files_folders_and_addresses) {
   const auto& desktop = brisol::testing::test_desktop();
   std::string pattern = (fs::temp_directory_path() / "vamu-process-open-XXXXXX").string();
   const fs::path folder = ::mkdtemp(pattern.data());
@@ -58,9 +58,10 @@ TEST_F(OpenerCommands, process_open_opens_files_folders_and_web_addresses_only) 
   const std::string missing = (folder / "gone.vamuview").string();
   EXPECT_EQ(call("process_open", {{"target", missing}}),
             "failure: could not open " + missing + ": No such file or directory (os error 2)");
-  EXPECT_EQ(call("process_open", {{"target", "ms-settings:defaultapps?registeredAppUser=Vamu"}}),
-            "failure: could not open ms-settings:defaultapps?registeredAppUser=Vamu: only files, folders and web "
-            "addresses (http and https) are opened");
+  // An address goes to its scheme's handler as it comes; the test desktop
+  // has none for this one.
+  EXPECT_EQ(call("process_open", {{"target", "vamu-none:settings?page=1"}}),
+            "failure: could not open vamu-none:settings?page=1: Operation not supported (os error 95)");
   EXPECT_EQ(call("process_open", {{"target", true}}),
             "failure: command process_open: the argument target must be a text, not true");
   std::error_code ignored;
