@@ -1,6 +1,7 @@
 #include "desktop/core/call.h"
 
 #include <limits>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -17,7 +18,20 @@ std::string shown(const nlohmann::json& value) {
 
 Call::Call(std::string_view command, std::string_view args_json, std::string window, App* app)
     : command_(command), window_(std::move(window)), app_(app) {
-  args_ = nlohmann::json::parse(args_json, nullptr, false);
+  // The keys of each argument's own object, to find one given twice.
+  std::string argument;
+  std::unordered_set<std::string> seen;
+  const auto watch = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event != nlohmann::json::parse_event_t::key || !parsed.is_string()) return true;
+    if (depth == 1) {
+      argument = parsed.get<std::string>();
+      seen.clear();
+    } else if (depth == 2 && !seen.insert(parsed.get<std::string>()).second) {
+      repeated_keys_[argument].push_back(parsed.get<std::string>());
+    }
+    return true;
+  };
+  args_ = nlohmann::json::parse(args_json, watch, false);
   if (args_.is_discarded() || !args_.is_object()) {
     failure_ = fmt::format("command {}: the arguments are not a JSON object", command_);
   }
@@ -31,6 +45,18 @@ const nlohmann::json* Call::take(std::string_view key) {
     return nullptr;
   }
   return &*found;
+}
+
+std::optional<std::string> Call::repeated_field(std::string_view key,
+                                               std::span<const std::string_view> fields) const {
+  auto found = repeated_keys_.find(key);
+  if (found == repeated_keys_.end()) return std::nullopt;
+  for (const std::string& repeated : found->second) {
+    for (std::string_view field : fields) {
+      if (repeated == field) return repeated;
+    }
+  }
+  return std::nullopt;
 }
 
 void Call::refuse(std::string_view key, std::string_view problem) {

@@ -11,6 +11,8 @@
 // a pool thread for async ones.
 
 #include <cstdint>
+#include <span>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,11 +42,18 @@ class Call {
   std::string byte_values(std::string_view key);  // numbers 0..255 as bytes
 
   // A record of the owning module: `parse` answers the record or what is
-  // wrong with the value ("must be ...").
+  // wrong with the value ("must be ..."). A field of `fields` given twice in
+  // the value's object is refused, which parsing the arguments as a whole
+  // would otherwise fold into one.
   template <class Record>
-  Record record(std::string_view key, plim::Result<Record> (*parse)(const nlohmann::json&)) {
+  Record record(std::string_view key, plim::Result<Record> (*parse)(const nlohmann::json&),
+                std::span<const std::string_view> fields = {}) {
     const nlohmann::json* value = take(key);
     if (value == nullptr) return Record{};
+    if (auto repeated = repeated_field(key, fields)) {
+      refuse(key, "has the field " + *repeated + " twice");
+      return Record{};
+    }
     auto parsed = parse(*value);
     if (!parsed) {
       refuse(key, parsed.error());
@@ -66,6 +75,7 @@ class Call {
  private:
   const nlohmann::json* take(std::string_view key);
   void refuse(std::string_view key, std::string_view problem);
+  std::optional<std::string> repeated_field(std::string_view key, std::span<const std::string_view> fields) const;
   void refuse_value(std::string_view key, std::string_view wanted, const nlohmann::json& value);
 
   std::string_view command_;
@@ -73,6 +83,8 @@ class Call {
   std::string window_;
   App* app_;
   std::optional<std::string> failure_;
+  // Each argument's keys given twice in its own object, in the order found.
+  std::map<std::string, std::vector<std::string>, std::less<>> repeated_keys_;
 };
 
 }  // namespace desktop

@@ -20,6 +20,7 @@ std::vector<CommandRow> all_command_rows() {
            opener_commands,
            registry_commands,
            machine_commands,
+           dialog_commands,
            thumbnail_commands,
            media_commands,
            scout_commands,

@@ -18,6 +18,7 @@ std::vector<CommandRow> disk_commands();
 std::vector<CommandRow> opener_commands();
 std::vector<CommandRow> registry_commands();
 std::vector<CommandRow> machine_commands();
+std::vector<CommandRow> dialog_commands();
 std::vector<CommandRow> video_surface_commands();
 std::vector<CommandRow> media_commands();
 std::vector<CommandRow> scout_commands();

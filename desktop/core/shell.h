@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "desktop/core/file_dialog.h"
+#include "desktop/core/window_frame.h"
 #include "plim/result.h"
 
 namespace desktop {
@@ -71,6 +74,37 @@ class Shell {
   }
   virtual plim::Result<void> video_place(const std::string&, VideoRect) { return {}; }
   virtual plim::Result<void> video_drop(const std::string&) { return {}; }
+
+  // The borderless-window operations on the window `label`, on the main
+  // thread (the window commands run there), in physical pixels. A window
+  // the shell does not know fails with the shell's text.
+  virtual plim::Result<WindowMeasure> window_measure(const std::string&) {
+    return plim::failure("this shell has no windows to measure");
+  }
+  virtual plim::Result<void> window_set_inner_size(const std::string&, std::uint32_t, std::uint32_t) {
+    return plim::failure("this shell has no windows to size");
+  }
+  virtual plim::Result<void> window_set_outer_position(const std::string&, std::int32_t, std::int32_t) {
+    return plim::failure("this shell has no windows to move");
+  }
+  virtual plim::Result<void> window_fullscreen_enter(const std::string&) {
+    return plim::failure("this shell has no windows to fill the screen with");
+  }
+  // Hands the change to the main thread and returns at once; a hidden window
+  // stays hidden. Failures there are dropped.
+  virtual void window_fullscreen_leave(const std::string&) {}
+  // Moves the window with the mouse until the left button is let go.
+  virtual plim::Result<void> window_drag(const std::string&) {
+    return plim::failure("this shell has no windows to drag");
+  }
+
+  // Shows the system's file box for `plan` with the window `owner` (empty:
+  // none) as its owner when that window is visible and not minimised, and
+  // waits, off the main thread, until it closes. Answers the chosen paths
+  // as the system gives them, in its order; none when cancelled.
+  virtual plim::Result<std::vector<std::string>> file_dialog(const DialogPlan&, const std::string&) {
+    return plim::failure("this shell shows no file boxes");
+  }
 };
 
 }  // namespace desktop

@@ -15,6 +15,11 @@ Answer window_show(GtkShell&, const std::string&, ShellWindow& window, const std
   return answer_null();
 }
 
+Answer window_hide(GtkShell&, const std::string&, ShellWindow& window, const std::string&) {
+  gtk_widget_hide(window.window);
+  return answer_null();
+}
+
 Answer path_home(GtkShell&, const std::string&, ShellWindow&, const std::string&) {
   return answer_json(std::string(g_get_home_dir()));
 }
@@ -38,6 +43,7 @@ struct BuiltinRow {
 
 constexpr BuiltinRow builtins[] = {
     {"window.show", window_show},
+    {"window.hide", window_hide},
     {"path.home", path_home},
     {"automation.emit", automation_emit},
 };

@@ -41,6 +41,16 @@ class GtkShell : public Shell {
   bool has_window() override;
   plim::Result<std::string> engine_version() override;
   ScreenSize screen_size() override;  // screen_size.cpp
+  // window_frames.cpp
+  plim::Result<WindowMeasure> window_measure(const std::string& label) override;
+  plim::Result<void> window_set_inner_size(const std::string& label, std::uint32_t width,
+                                           std::uint32_t height) override;
+  plim::Result<void> window_set_outer_position(const std::string& label, std::int32_t x, std::int32_t y) override;
+  plim::Result<void> window_fullscreen_enter(const std::string& label) override;
+  void window_fullscreen_leave(const std::string& label) override;
+  plim::Result<void> window_drag(const std::string& label) override;
+  // file_dialogs.cpp
+  plim::Result<std::vector<std::string>> file_dialog(const DialogPlan& plan, const std::string& owner) override;
 
   // Main thread only.
   App& app() { return app_; }
