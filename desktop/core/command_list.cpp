@@ -24,6 +24,7 @@ std::vector<CommandRow> all_command_rows() {
            thumbnail_commands,
            media_commands,
            scout_commands,
+           inventory_commands,
        }) {
     auto more = module();
     rows.insert(rows.end(), more.begin(), more.end());

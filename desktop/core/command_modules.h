@@ -23,5 +23,6 @@ std::vector<CommandRow> video_surface_commands();
 std::vector<CommandRow> media_commands();
 std::vector<CommandRow> scout_commands();
 std::vector<CommandRow> thumbnail_commands();
+std::vector<CommandRow> inventory_commands();
 
 }  // namespace desktop

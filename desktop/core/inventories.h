@@ -1,18 +1,29 @@
 #pragma once
-// Inventories: the running inventories of the process, by output path, each
-// with the label of the window that started it and its stopped flag.
+// Inventories: the running inventories of the process, by output path as
+// the page sent it, each with the label of the window that started it and
+// the run's live progress.
+//
+// An entry exists exactly while its run works: added before the run starts,
+// removed when it has ended, whatever the outcome. The lock is held for one
+// short step (a check and an insertion, a removal, a look-up with a
+// snapshot, one pass over the map), never while a run works. Lock order: this
+// lock, then a progress's path lock; runs never take this lock.
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "tarvo/inventory/records.h"
+
 namespace desktop {
 
 struct RunningInventory {
-  std::string window;
-  std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+  std::string label;  // the window that started the run
+  std::shared_ptr<tarvo::inventory::SharedProgress> progress;
+  // The output file as the system finds it (its folder resolved), so that
+  // two spellings of one file are one run.
+  std::string file;
 };
 
 struct Inventories {

@@ -31,7 +31,6 @@ namespace {
 
 }  // namespace
 
-void inventory_main() { not_built("--inventory", "inventory worker"); }
 void inventory_sandbox_main() { not_built("--inventory-sandbox", "sandboxed inventory worker"); }
 void sandbox_check_main(int argc, const char* const* argv) {
   const std::vector<std::string> arguments(argv + 2, argv + argc);

@@ -31,7 +31,7 @@ Outcome run_vamu(const std::string& arguments, const std::string& environment = 
 }
 
 TEST(Run, a_worker_flag_that_is_not_built_yet_says_so_and_exits_2) {
-  for (const char* flag : {"--inventory", "--inventory-sandbox"}) {
+  for (const char* flag : {"--inventory-sandbox"}) {
     const Outcome o = run_vamu(flag);
     EXPECT_EQ(o.code, 2) << flag;
     EXPECT_NE(o.output.find("is not built yet"), std::string::npos) << o.output;

@@ -1,0 +1,254 @@
+#include "tarvo/inventory/file_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "plim/data.h"
+#include "plim/digests.h"
+#include "plim/json_text.h"
+#include "plim/os_error.h"
+#include "plim/tick_text.h"
+#include "plim/tips.h"
+#include "plim/unique_fd.h"
+#include "tarvo/listing/extension_key.h"
+#include "tarvo/listing/system_path.h"
+#include "tarvo/scout/scout_file.h"
+#include "tarvo/scout/tip_json.h"
+#include "tarvo/slash_path.h"
+
+namespace tarvo::inventory {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t threaded_chunk = 65536;
+
+// Milliseconds since 1970 of a file time; none before 1970.
+std::optional<std::uint64_t> millis(std::int64_t seconds, std::uint32_t nanoseconds) {
+  if (seconds < 0) return std::nullopt;
+  const auto s = static_cast<std::uint64_t>(seconds);
+  if (s > (UINT64_MAX - 999) / 1000) return std::nullopt;
+  return s * 1000 + nanoseconds / 1000000u;
+}
+
+void stat_time(Json& stat, const char* key, std::optional<std::uint64_t> ms) {
+  if (ms && *ms > 0 && plim::is_tick(*ms)) stat[key] = plim::tick_compact(*ms);
+}
+
+std::string_view base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+using Hasher = std::variant<plim::Sha1Hasher, plim::Sha256Hasher, plim::Blake3Hasher>;
+
+void feed(Hasher& hasher, std::span<const std::uint8_t> chunk) {
+  std::visit([&](auto& h) { h.update(chunk); }, hasher);
+}
+
+// Feeds the chunk to every hasher, on a thread each when `threaded`; every
+// thread is joined before this returns.
+plim::Result<void> hash_chunk(std::vector<Hasher>& hashers, bool threaded, std::span<const std::uint8_t> chunk) {
+  if (!threaded) {
+    for (auto& h : hashers) feed(h, chunk);
+    return {};
+  }
+  std::vector<std::jthread> threads;
+  threads.reserve(hashers.size());
+  try {
+    for (auto& h : hashers) threads.emplace_back([&h, chunk] { feed(h, chunk); });
+  } catch (const std::system_error& error) {
+    return plim::failure(std::string("failed to spawn thread: ") + error.what());
+  }
+  return {};  // the threads are joined as they go
+}
+
+plim::Result<std::size_t> read_some(int fd, std::span<std::uint8_t> into) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into.data(), into.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return plim::failure(plim::last_os_error_text());
+  }
+}
+
+plim::Result<Json> whole_file_digests(int fd, std::uint64_t size, SharedProgress& progress, const Options& options,
+                                      std::span<std::uint8_t> buffer) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) return plim::failure(plim::last_os_error_text());
+  std::vector<Hasher> hashers;
+  if (options.sha1) hashers.emplace_back(plim::sha1_new());
+  if (options.sha256) hashers.emplace_back(plim::sha256_new());
+  if (options.blake3) hashers.emplace_back(plim::blake3_new());
+  std::uint64_t total = 0;
+  while (!progress.is_stopped()) {
+    auto n = read_some(fd, buffer);
+    if (!n) return plim::failure(std::move(n.error()));
+    if (*n == 0) break;
+    const auto chunk = buffer.first(*n);
+    if (auto fed = hash_chunk(hashers, *n >= threaded_chunk && hashers.size() >= 2, chunk); !fed) {
+      return plim::failure(std::move(fed.error()));
+    }
+    total += *n;
+    progress.read = total;
+    progress.bytes += *n;
+    progress.report();
+  }
+  if (total != size && !progress.is_stopped()) {
+    return plim::failure(fmt::format("the file was {} bytes when opened and {} when read", size, total));
+  }
+  Json hash = Json::object();
+  for (auto& h : hashers) {
+    if (auto* sha1 = std::get_if<plim::Sha1Hasher>(&h)) {
+      hash["sha1"] = plim::data_base16(plim::sha1_finish(std::move(*sha1)));
+    } else if (auto* sha256 = std::get_if<plim::Sha256Hasher>(&h)) {
+      hash["sha256"] = plim::data_base32(plim::sha256_finish(std::move(*sha256)));
+    } else if (auto* blake3 = std::get_if<plim::Blake3Hasher>(&h)) {
+      hash["blake3"] = plim::data_base32(plim::blake3_finish(std::move(*blake3)));
+    }
+  }
+  return hash;
+}
+
+bool is_number_text(std::string_view text, double& value) {
+  // strtod reads an optional sign, decimal or exponent forms and the words
+  // inf, infinity and nan in any case; it must use all of the text.
+  if (text.empty() || text.front() == ' ' || text.front() == '\t' || text.front() == '\n') return false;
+  const std::string copy(text);
+  // Hexadecimal forms are strtod's own extension, not a number text here.
+  const std::size_t digits = copy.find_first_not_of("+-");
+  if (digits != std::string::npos && copy.compare(digits, 2, "0x") == 0) return false;
+  if (digits != std::string::npos && copy.compare(digits, 2, "0X") == 0) return false;
+  char* end = nullptr;
+  value = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size();
+}
+
+}  // namespace
+
+std::string record_text(const Json& record, bool indent) {
+  try {
+    return plim::json_text(record, indent ? plim::JsonLayout::Indented : plim::JsonLayout::Compact);
+  } catch (const std::exception& error) {
+    return plim::json_text(Json{{"error", std::string(error.what())}});
+  }
+}
+
+bool probe_wanted(std::string_view kind, std::string_view path, const std::vector<std::string>& video) {
+  if (kind == "video") return true;
+  if (video.empty()) return false;
+  const std::string key = extension_key(base_name(path));
+  return std::find(video.begin(), video.end(), key) != video.end();
+}
+
+Json keep_track_keys(const Json& tracks) {
+  Json kept = Json::array();
+  for (const auto& track : tracks) {
+    if (!track.is_object()) {
+      kept.push_back(track);
+      continue;
+    }
+    Json object = Json::object();
+    for (const auto& [key, value] : track.items()) {
+      const bool flag = (key == "image" || key == "albumart") && value.is_boolean() && value.get<bool>();
+      if (key == "type" || key == "codec" || (key.size() >= 6 && key.starts_with("demux-")) || flag) {
+        object[key] = value;
+      }
+    }
+    kept.push_back(std::move(object));
+  }
+  return kept;
+}
+
+Json probe_record(std::string_view duration, std::string_view format, std::string_view tracks) {
+  Json out = Json::object();
+  if (!format.empty()) out["format"] = std::string(format);
+  double seconds = 0;
+  if (is_number_text(duration, seconds)) {
+    out["seconds"] = std::isfinite(seconds) ? Json(seconds) : Json(nullptr);
+  }
+  Json parsed = Json::parse(tracks, nullptr, false);
+  if (!parsed.is_discarded() && parsed.is_array()) out["tracks"] = keep_track_keys(parsed);
+  return out;
+}
+
+std::string probe_path(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  return "./" + std::string(path);
+}
+
+plim::Result<EntryLine> file_entry(const WalkItem& item, SharedProgress& progress, const Options& options,
+                                   std::span<std::uint8_t> buffer, const ProbeFunction& probe) {
+  progress.set_path(slash_path(item.path));
+  progress.size = item.size;
+  progress.read = 0;
+  progress.report();
+
+  if (holds_nul(item.path)) return plim::failure(nul_in_path_text);
+  // Not blocking: should the entry have become a FIFO since the listing, the
+  // open must not wait for a writer.
+  plim::UniqueFd fd(::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return plim::failure(plim::last_os_error_text());
+  struct statx st {};
+  if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+    return plim::failure(plim::last_os_error_text());
+  }
+  if (!S_ISREG(st.stx_mode)) return plim::failure("not a regular file");
+
+  Json stat = Json::object();
+  if ((st.stx_mask & STATX_BTIME) != 0) stat_time(stat, "created", millis(st.stx_btime.tv_sec, st.stx_btime.tv_nsec));
+  stat_time(stat, "modified", millis(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec));
+  stat_time(stat, "accessed", millis(st.stx_atime.tv_sec, st.stx_atime.tv_nsec));
+  stat_time(stat, "changed", millis(st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec));
+  if (st.stx_nlink >= 2) stat["links"] = st.stx_nlink;
+  // Linux marks a hidden file by the dot that begins its name.
+  if (base_name(item.path).starts_with('.')) stat["hidden"] = true;
+
+  const std::uint64_t size = st.stx_size;
+  progress.size = size;
+
+  auto tip = scout::scout_file(fd.get(), size);
+  if (!tip) return plim::failure(std::move(tip.error()));
+  Json tip_value = scout::tip_to_value(*tip);
+  if (tip_value.is_object()) tip_value.erase("reading");
+
+  EntryLine line;
+  line.size = size;
+  line.record = Json::object();
+  line.record["stat"] = std::move(stat);
+  line.record["tip"] = std::move(tip_value);
+
+  if (options.any_digest()) {
+    auto hash = whole_file_digests(fd.get(), size, progress, options, buffer);
+    if (!hash) return plim::failure(std::move(hash.error()));
+    line.record["hash"] = std::move(*hash);
+  } else {
+    progress.bytes += size;
+  }
+
+  if (size > 0) {
+    auto tips = plim::tips_digest(fd.get(), size);
+    if (!tips) return plim::failure(std::move(tips.error()));
+    line.tips = plim::data_base32(tips->digest.value_or(plim::Data()));
+  } else {
+    line.tips = "-";
+  }
+
+  if (probe_wanted(tip->kind, item.path, options.video)) {
+    fd.reset();
+    line.record["ffmpeg"] = probe ? probe(probe_path(item.path)) : Json{{"error", "no media probe"}};
+  }
+  return line;
+}
+
+}  // namespace tarvo::inventory

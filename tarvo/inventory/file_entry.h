@@ -1,0 +1,61 @@
+#pragma once
+// The record of one regular file: what the file system says of it (its
+// times, hard links, whether it is hidden), the scout's Tip, the optional
+// whole-file digests, the tips digest and, for video, the media probe's
+// word. The file is opened once, for everything but the probe, which opens
+// it again by path after it has been closed.
+//
+// Every JSON object here is an nlohmann::json, whose members stay sorted by
+// the bytes of their keys at every level; `record_text` writes them compact
+// or indented by two spaces.
+//
+// Threads: runs on the run's thread. With at least two digests on, each
+// chunk of 64 KiB or more is digested on one short-lived thread per digest,
+// all joined before the next read. The SharedProgress is kept current
+// (path, size, read, bytes) and its stopped flag is looked at before every
+// read of the digests.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "plim/result.h"
+#include "tarvo/inventory/records.h"
+#include "tarvo/inventory/walk.h"
+
+namespace tarvo::inventory {
+
+struct EntryLine {
+  std::string tips;         // 52 base32 characters, or "-" for an empty file
+  std::uint64_t size = 0;   // as opened
+  nlohmann::json record;
+};
+
+// The media probe for one path: answers the record's "ffmpeg" value. Given
+// the path as the system knows it, made safe to hand to the media library.
+using ProbeFunction = std::function<nlohmann::json(const std::string& path)>;
+
+inline constexpr std::size_t read_buffer_size = 1u << 20;
+
+plim::Result<EntryLine> file_entry(const WalkItem& item, SharedProgress& progress, const Options& options,
+                                   std::span<std::uint8_t> buffer, const ProbeFunction& probe);
+
+std::string record_text(const nlohmann::json& record, bool indent);
+
+// The kind "video", or the file's lower-cased extension with its dot in the
+// list. A name whose only dot is its first character has no extension.
+bool probe_wanted(std::string_view kind, std::string_view path, const std::vector<std::string>& video);
+
+// The "ffmpeg" value of a probe's three texts.
+nlohmann::json probe_record(std::string_view duration, std::string_view format, std::string_view tracks);
+nlohmann::json keep_track_keys(const nlohmann::json& tracks);
+
+// A relative path gets "./" in front so that the media library cannot take
+// its start for a protocol ("fd://", "av://") or an option.
+std::string probe_path(std::string_view path);
+
+}  // namespace tarvo::inventory

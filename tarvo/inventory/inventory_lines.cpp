@@ -1,0 +1,100 @@
+#include "tarvo/inventory/inventory_lines.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "plim/json_text.h"
+#include "plim/os_error.h"
+#include "tarvo/slash_path.h"
+
+namespace tarvo::inventory {
+namespace {
+
+plim::Result<void> write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return plim::failure(plim::last_os_error_text());
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+struct Identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+std::optional<Identity> identity_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+std::string file_entry_text(std::string_view tips, const std::string& path, std::uint64_t size,
+                            const nlohmann::json& record, bool indent) {
+  std::string text(tips);
+  text += ' ';
+  plim::append_json_string(text, slash_path(path));
+  text += ' ';
+  text += std::to_string(size);
+  text += ' ';
+  text += record_text(record, indent);
+  text += '\n';
+  return text;
+}
+
+std::string other_entry(const WalkItem& item, bool indent) {
+  nlohmann::json record = nlohmann::json::object();
+  record["kind"] = std::string(kind_name(item.kind));
+  if (!item.detail.empty()) record["error"] = item.detail;
+  return file_entry_text("-", item.path, item.size, record, indent);
+}
+
+plim::Result<void> write_inventory(const std::string& folder, const std::string& output, int sink,
+                                   const Options& options, SharedProgress& progress, const ProbeFunction& probe) {
+  auto buffer = std::make_unique<std::uint8_t[]>(read_buffer_size);  // zero-filled, once per run
+  const std::span<std::uint8_t> read_buffer(buffer.get(), read_buffer_size);
+  const std::optional<Identity> output_file = identity_of(sink);
+  const bool indent = options.indent;
+  const bool digests = options.any_digest();
+  Walker walker = walk_begin(folder);
+  while (auto item = walk_next(walker)) {
+    if (progress.is_stopped()) break;
+    if (item->kind == EntryKind::Folder) {
+      progress.folders += 1;
+      continue;
+    }
+    if (same_path(item->path, output)) continue;
+    if (output_file && item->kind == EntryKind::File && item->device == output_file->device &&
+        item->inode == output_file->inode) {
+      continue;
+    }
+    std::string entry;
+    if (item->kind == EntryKind::File) {
+      progress.files += 1;
+      auto line = file_entry(*item, progress, options, read_buffer, probe);
+      // A stop during the digests leaves them partial: no entry for this file.
+      if (digests && progress.is_stopped()) break;
+      if (line) {
+        entry = file_entry_text(line->tips, item->path, line->size, line->record, indent);
+      } else {
+        entry = file_entry_text("-", item->path, item->size, nlohmann::json{{"error", line.error()}}, indent);
+      }
+    } else {
+      entry = other_entry(*item, indent);
+    }
+    if (auto written = write_all(sink, entry); !written) return written;
+  }
+  return {};
+}
+
+}  // namespace tarvo::inventory

@@ -1,0 +1,157 @@
+#include "tarvo/inventory/inventory_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tarvo/listing/test_tree.h"
+
+namespace tarvo::inventory {
+namespace {
+
+using testing::TempTree;
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The times a test cannot set are masked; the rest is compared whole.
+std::string masked(std::string text, const std::string& root) {
+  text = std::regex_replace(text, std::regex(R"re("changed":"[0-9a-z.]+")re"), "\"changed\":\"*\"");
+  // Not every file system keeps a creation time.
+  text = std::regex_replace(text, std::regex(R"re("created":"[0-9a-z.]+",)re"), "");
+  for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "ROOT");
+  return text;
+}
+
+void set_times(const std::string& path) {
+  const timespec times[2] = {{1709647629, 123000000}, {1709647200, 0}};  // 2024-03-05 14:07:09.123, 14:00
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+struct LinesRun {
+  std::shared_ptr<SharedProgress> progress = make_shared_progress();
+  plim::Result<void> into(const std::string& folder, const std::string& output, const Options& options) {
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    auto done = write_inventory(folder, output, fd, options, *progress, nullptr);
+    ::close(fd);
+    return done;
+  }
+};
+
+TEST(InventoryLines, a_small_tree_gives_the_golden_output) {
+  TempTree tree;
+  set_times(tree.file("a.txt", "hello\n"));
+  set_times(tree.file("empty"));
+  set_times(tree.file("sub/b.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29)));
+  tree.link("lnk", "a.txt");
+  tree.fifo("pipe");
+  tree.file("name \"quoted\"\t\xc3\xa9", "");
+  set_times(tree.path("name \"quoted\"\t\xc3\xa9"));
+  Options options;
+  options.sha1 = true;
+  LinesRun run;
+  const std::string output = tree.path("out.txt");
+  ASSERT_TRUE(run.into(tree.root(), output, options));
+  const std::string golden = file_text(VAMU_SOURCE_DIR "/tarvo/inventory/fixtures/small-tree.txt");
+  EXPECT_EQ(masked(file_text(output), tree.root()), golden);
+  const Progress p = progress_snapshot(*run.progress);
+  EXPECT_EQ(p.folders, 2u);
+  EXPECT_EQ(p.files, 4u) << "the output file is neither written nor counted";
+  EXPECT_EQ(p.bytes, 35u);
+  EXPECT_EQ(p.path, tree.path("sub/b.bin"));
+  EXPECT_FALSE(p.stopped);
+}
+
+TEST(InventoryLines, the_output_file_is_left_out_by_any_spelling_or_link) {
+  TempTree tree;
+  tree.file("keep", "k");
+  tree.folder("d");
+  LinesRun run;
+  ASSERT_TRUE(run.into(tree.root() + "/./", tree.path("d/../d/out.txt"), Options{}));
+  const std::string first = file_text(tree.path("d/out.txt"));
+  EXPECT_EQ(first.find("out.txt"), std::string::npos) << first;
+  EXPECT_NE(first.find("/keep\""), std::string::npos) << first;
+  ASSERT_EQ(::link(tree.path("d/out.txt").c_str(), tree.path("hard-link").c_str()), 0);
+  LinesRun again;
+  ASSERT_TRUE(again.into(tree.root(), tree.path("d/out.txt"), Options{}));
+  const std::string second = file_text(tree.path("d/out.txt"));
+  EXPECT_EQ(second.find("hard-link"), std::string::npos) << second;
+  EXPECT_EQ(progress_snapshot(*again.progress).files, 1u);
+}
+
+TEST(InventoryLines, indented_records_span_lines_and_compact_ones_do_not) {
+  TempTree tree;
+  tree.file("in/a", "a");
+  tree.link("in/l", "a");
+  Options options;
+  LinesRun compact;
+  ASSERT_TRUE(compact.into(tree.path("in"), tree.path("out.txt"), options));
+  const std::string one_line = file_text(tree.path("out.txt"));
+  EXPECT_EQ(std::count(one_line.begin(), one_line.end(), '\n'), 2);
+  options.indent = true;
+  LinesRun indented;
+  ASSERT_TRUE(indented.into(tree.path("in"), tree.path("out.txt"), options));
+  const std::string lines = file_text(tree.path("out.txt"));
+  EXPECT_NE(lines.find("- \"" + tree.path("in/l") + "\" 0 {\n  \"kind\": \"Link\"\n}\n"), std::string::npos) << lines;
+  EXPECT_GT(std::count(lines.begin(), lines.end(), '\n'), 10);
+}
+
+TEST(InventoryLines, a_root_that_is_no_folder_is_one_refused_entry) {
+  TempTree tree;
+  tree.file("file", "x");
+  LinesRun missing;
+  ASSERT_TRUE(missing.into(tree.path("missing"), tree.path("out.txt"), Options{}));
+  EXPECT_EQ(file_text(tree.path("out.txt")),
+            "- \"" + tree.path("missing") + "\" 0 {\"error\":\"No such file or directory (os error 2)\",\"kind\":\"Refused\"}\n");
+  LinesRun file;
+  ASSERT_TRUE(file.into(tree.path("file"), tree.path("out.txt"), Options{}));
+  EXPECT_EQ(file_text(tree.path("out.txt")),
+            "- \"" + tree.path("file") + "\" 0 {\"error\":\"not a folder\",\"kind\":\"Refused\"}\n");
+  EXPECT_EQ(progress_snapshot(*file.progress), Progress{});
+}
+
+TEST(InventoryLines, a_stop_before_the_first_item_leaves_an_empty_file) {
+  TempTree tree;
+  tree.file("in/a", "a");
+  LinesRun run;
+  run.progress->stop();
+  ASSERT_TRUE(run.into(tree.path("in"), tree.path("out.txt"), Options{}));
+  EXPECT_EQ(file_text(tree.path("out.txt")), "");
+  EXPECT_EQ(progress_snapshot(*run.progress).folders, 0u);
+}
+
+TEST(InventoryLines, an_empty_folder_gives_an_empty_file_and_one_folder) {
+  TempTree tree;
+  tree.folder("in");
+  LinesRun run;
+  ASSERT_TRUE(run.into(tree.path("in"), tree.path("out.txt"), Options{}));
+  EXPECT_EQ(file_text(tree.path("out.txt")), "");
+  EXPECT_EQ(progress_snapshot(*run.progress), (Progress{1, 0, 0, 0, 0, "", false}));
+}
+
+TEST(InventoryLines, a_failed_write_is_the_systems_text) {
+  TempTree tree;
+  tree.file("in/a", "a");
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  auto progress = make_shared_progress();
+  const auto done = write_inventory(tree.path("in"), "/dev/full", full, Options{}, *progress, nullptr);
+  ::close(full);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "No space left on device (os error 28)");
+}
+
+}  // namespace
+}  // namespace tarvo::inventory
