@@ -1,0 +1,122 @@
+#include "brisol/inventory/run_inventory.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace brisol {
+namespace {
+
+namespace fs = std::filesystem;
+namespace inv = tarvo::inventory;
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct RunInventory : ::testing::Test {
+  fs::path folder = fs::temp_directory_path() / ("vamu-run-inventory-" + std::to_string(::getpid()));
+  std::shared_ptr<inv::SharedProgress> progress = inv::make_shared_progress();
+  void SetUp() override {
+    fs::create_directories(folder / "tree");
+    for (int i = 0; i < 10; ++i) std::ofstream(folder / "tree" / ("f" + std::to_string(i))) << "file " << i;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST_F(RunInventory, an_output_that_cannot_be_created_fails_before_the_walk) {
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  struct Case {
+    fs::path output;
+    std::string text;
+  };
+  const Case cases[] = {
+      {folder / "missing" / "out.txt", "No such file or directory (os error 2)"},
+      {folder / "tree", "Is a directory (os error 21)"},
+      // A FIFO with nobody reading it is refused at once, not waited on.
+      {folder / "fifo", "No such device or address (os error 6)"},
+  };
+  for (const auto& c : cases) {
+    const auto ran = run_inventory((folder / "tree").string(), c.output.string(), inv::Options{}, progress);
+    ASSERT_FALSE(ran) << c.output;
+    EXPECT_EQ(ran.error(), "inventory: " + c.output.string() + ": " + c.text);
+  }
+  EXPECT_EQ(inv::progress_snapshot(*progress), inv::Progress{});
+}
+
+TEST_F(RunInventory, a_run_empties_an_existing_output_and_writes_every_entry) {
+  std::ofstream(folder / "out.txt") << std::string(100000, 'x');
+  ASSERT_TRUE(run_inventory((folder / "tree").string(), (folder / "out.txt").string(), inv::Options{}, progress));
+  const std::string text = file_text(folder / "out.txt");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
+  EXPECT_EQ(text.find("xxxx"), std::string::npos);
+  EXPECT_EQ(inv::progress_snapshot(*progress).files, 10u);
+}
+
+TEST_F(RunInventory, the_sandbox_option_is_answered_by_the_sandboxed_run) {
+  inv::Options options;
+  options.sandbox = true;
+  const auto ran = run_inventory((folder / "tree").string(), (folder / "out.txt").string(), options, progress);
+  ASSERT_FALSE(ran);
+  EXPECT_TRUE(ran.error().starts_with("inventory: the sandbox process: ")) << ran.error();
+}
+
+TEST_F(RunInventory, a_write_that_fails_mid_run_keeps_the_entries_before_it) {
+  const fs::path output = folder / "out.txt";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{400, 400};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto ran = run_inventory((folder / "tree").string(), output.string(), inv::Options{}, progress);
+    const bool as_expected = !ran && ran.error() == "inventory: " + output.string() + ": File too large (os error 27)";
+    ::_exit(as_expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not fail with the system's text";
+  const std::string text = file_text(output);
+  EXPECT_EQ(text.size(), 400u);
+  const std::size_t first_line = text.find('\n');
+  ASSERT_NE(first_line, std::string::npos);
+  EXPECT_TRUE(text.starts_with("- \"") || text[52] == ' ') << text;
+}
+
+TEST_F(RunInventory, a_video_file_gets_the_media_librarys_probe) {
+  const fs::path clip = fs::path(VAMU_SOURCE_DIR) / "tarvo/scout/fixtures/files/movie.mp4";
+  if (!fs::exists(clip)) GTEST_SKIP() << "no film fixture";
+  fs::create_directories(folder / "films");
+  fs::copy_file(clip, folder / "films" / "clip.mp4");
+  ASSERT_TRUE(run_inventory((folder / "films").string(), (folder / "out.txt").string(), inv::Options{}, progress));
+  const std::string text = file_text(folder / "out.txt");
+  const std::size_t record = text.find(" {");
+  ASSERT_NE(record, std::string::npos) << text;
+  const auto value = nlohmann::json::parse(text.substr(record + 1));
+  const auto& probe = value.at("ffmpeg");
+  ASSERT_FALSE(probe.contains("error")) << probe.dump();
+  EXPECT_NE(probe.at("format").get<std::string>().find("mp4"), std::string::npos) << probe.dump();
+  EXPECT_GT(probe.at("seconds").get<double>(), 0);
+  ASSERT_TRUE(probe.at("tracks").is_array());
+  for (const auto& track : probe.at("tracks")) {
+    for (const auto& [key, member] : track.items()) {
+      EXPECT_TRUE(key == "type" || key == "codec" || key.starts_with("demux-") || key == "image" || key == "albumart")
+          << key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brisol
