@@ -19,6 +19,8 @@ namespace {
 
 constexpr const char* side_failure = "inventory: the sandbox process: ";
 
+std::atomic<bool> runs_the_child{false};
+
 plim::Result<std::string> own_executable() {
   std::string path(PATH_MAX, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -37,6 +39,8 @@ void watchdog(const std::atomic<bool>& stopped, ChildProcess& child) {
 }
 
 }  // namespace
+
+void this_program_runs_the_sandboxed_child() { runs_the_child.store(true); }
 
 std::string exit_code_text(std::uint32_t code) {
   if ((code & 0x80000000u) != 0) return fmt::format("exit code: 0x{:x}", code);
@@ -74,6 +78,7 @@ plim::Result<void> run_sandboxed_child(const SandboxedRun& run, plim::UniqueFd o
   std::string name;
   std::string executable = program;
   if (executable.empty()) {
+    if (!runs_the_child.load()) return plim::failure(std::string(side_failure) + "this program has no sandboxed child");
     auto own = own_executable();
     if (!own) return plim::failure(side_failure + own.error());
     name = std::move(*own);

@@ -28,6 +28,11 @@ struct SandboxedRun {
   std::function<std::string()> reading_path;  // the path last reported, for the failure text
 };
 
+// Marks this process as the one executable whose "--inventory-sandbox" mode
+// is the sandboxed child; its start calls this once. A process that was not
+// marked (a test program that links the core) starts no copy of itself.
+void this_program_runs_the_sandboxed_child();
+
 // The argument that starts the sandboxed child.
 inline constexpr const char* sandbox_child_argument = "--inventory-sandbox";
 
@@ -36,7 +41,7 @@ inline constexpr const char* sandbox_child_argument = "--inventory-sandbox";
 // "inventory: the sandbox process ended without finishing", the path being
 // read, the exit code and the child's last lines. Failures of this side read
 // "inventory: the sandbox process: " and the error. `program` is the
-// executable to start (by default this one).
+// executable to start; by default this one, when it is marked as above.
 plim::Result<void> run_sandboxed_child(const SandboxedRun& run, plim::UniqueFd output,
                                        const std::string& program = {});
 

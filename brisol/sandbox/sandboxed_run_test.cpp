@@ -134,6 +134,16 @@ TEST(SandboxedRun, a_program_that_cannot_start_is_a_failure_of_this_side) {
   EXPECT_EQ(answer.error(), "inventory: the sandbox process: No such file or directory (os error 2)");
 }
 
+TEST(SandboxedRun, a_test_program_never_starts_a_copy_of_itself) {
+  std::atomic<bool> stopped{false};
+  SandboxedRun sandboxed;
+  sandboxed.request_line = "request";
+  sandboxed.stopped = &stopped;
+  const auto answer = run_sandboxed_child(sandboxed, plim::UniqueFd(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "inventory: the sandbox process: this program has no sandboxed child");
+}
+
 TEST(SandboxedRun, writing_to_a_reader_that_is_gone_fails_with_epipe_and_the_process_lives) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);

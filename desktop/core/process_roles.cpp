@@ -21,17 +21,6 @@ Role choose_role(int argc, const char* const* argv) {
   return Role::Window;
 }
 
-namespace {
-
-[[noreturn]] void not_built(const char* flag, const char* what) {
-  std::fprintf(stderr, "vamu %s: the %s is not built yet\n", flag, what);
-  std::fflush(stderr);
-  std::_Exit(2);
-}
-
-}  // namespace
-
-void inventory_sandbox_main() { not_built("--inventory-sandbox", "sandboxed inventory worker"); }
 void sandbox_check_main(int argc, const char* const* argv) {
   const std::vector<std::string> arguments(argv + 2, argv + argc);
   const int code = brisol::sandbox_check(arguments);

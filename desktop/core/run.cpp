@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "brisol/sandbox/sandboxed_run.h"
 #include "desktop/core/app.h"
 #include "desktop/core/blocking_pool.h"
 #include "desktop/core/command_table.h"
@@ -84,6 +85,7 @@ int run_window_process(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  brisol::this_program_runs_the_sandboxed_child();
   switch (choose_role(argc, argv)) {
     case Role::Inventory: inventory_main();
     case Role::InventorySandbox: inventory_sandbox_main();

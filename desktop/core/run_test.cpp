@@ -30,13 +30,11 @@ Outcome run_vamu(const std::string& arguments, const std::string& environment = 
   return out;
 }
 
-TEST(Run, a_worker_flag_that_is_not_built_yet_says_so_and_exits_2) {
-  for (const char* flag : {"--inventory-sandbox"}) {
-    const Outcome o = run_vamu(flag);
-    EXPECT_EQ(o.code, 2) << flag;
-    EXPECT_NE(o.output.find("is not built yet"), std::string::npos) << o.output;
-    EXPECT_EQ(o.output.find('\n'), o.output.size() - 1) << "one line: " << o.output;
-  }
+TEST(Run, the_sandboxed_worker_without_a_request_says_so_in_one_line_and_exits_2) {
+  const Outcome o = run_vamu("--inventory-sandbox");
+  EXPECT_EQ(o.code, 2);
+  EXPECT_EQ(o.output.rfind("the request: ", 0), 0u) << o.output;
+  EXPECT_EQ(o.output.find('\n'), o.output.size() - 1) << "one line: " << o.output;
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct WorkerStart {
   std::vector<std::string> arguments;    // after the program
   std::vector<std::string> environment;  // "NAME=value", the whole environment
   std::string input;                     // written to standard input, which then closes
+  bool keep_input_open = false;          // ... only once the program has closed its outputs
   bool unprivileged = false;             // as nobody (65534) when run by root
   std::vector<Injected> injected;
 };
@@ -101,7 +102,14 @@ inline WorkerEnd run_worker(const std::string& program, const WorkerStart& start
   ::close(err[1]);
   // Write the input while reading both outputs, so that no pipe fills up.
   std::string_view input = start.input;
-  if (input.empty()) ::close(in[1]);
+  int held_input = -1;
+  if (input.empty()) {
+    if (start.keep_input_open) {
+      held_input = in[1];
+    } else {
+      ::close(in[1]);
+    }
+  }
   pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {input.empty() ? -1 : in[1], POLLOUT, 0}};
   int open_outputs = 2;
   while (open_outputs > 0) {
@@ -125,12 +133,17 @@ inline WorkerEnd run_worker(const std::string& program, const WorkerStart& start
       const ssize_t n = ::write(fds[2].fd, input.data(), input.size());
       if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
       if (n <= 0 || input.empty()) {
-        ::close(fds[2].fd);
+        if (n > 0 && start.keep_input_open) {
+          held_input = fds[2].fd;
+        } else {
+          ::close(fds[2].fd);
+        }
         fds[2].fd = -1;
       }
     }
   }
   if (fds[2].fd >= 0) ::close(fds[2].fd);
+  if (held_input >= 0) ::close(held_input);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

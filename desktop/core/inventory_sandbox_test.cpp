@@ -1,0 +1,271 @@
+// Inventories in the sandboxed child, end to end with the real executable:
+// the same lines as in this process, the fence around the folder, the crash
+// and hang options, a child that cannot fence itself in, and the child's own
+// request and input rules.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "brisol/sandbox/sandboxed_inventory.h"
+#include "brisol/sandbox/testing/worker_process.h"
+#include "tarvo/inventory/records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace inv = tarvo::inventory;
+using brisol::testing::run_worker;
+using brisol::testing::WorkerEnd;
+using brisol::testing::WorkerStart;
+using Clock = std::chrono::steady_clock;
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "vamu-sandboxed-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    top_ = pattern;
+    fs::create_directories(top_ / "tree");
+  }
+  ~Scratch() { fs::remove_all(top_); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::string path(const std::string& relative) const { return (top_ / relative).string(); }
+  std::string tree() const { return path("tree"); }
+  void write(const std::string& relative, const std::string& text) const {
+    fs::create_directories((top_ / relative).parent_path());
+    std::ofstream(top_ / relative, std::ios::binary) << text;
+  }
+  // A file of `size` bytes that takes no room on the disk.
+  void sparse(const std::string& relative, off_t size) const {
+    write(relative, "");
+    if (::truncate(path(relative).c_str(), size) != 0) std::abort();
+  }
+  std::string text(const std::string& relative) const {
+    std::ifstream in(top_ / relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  fs::path top_;
+};
+
+// Big enough that no digest run gets through it in the seconds a test waits.
+constexpr off_t big_size = off_t{16} << 30;
+
+std::string request_line(const std::string& folder, const std::string& output, const inv::Options& options) {
+  return inv::request_json(inv::Request{folder, output, options}) + "\n";
+}
+
+// "vamu --inventory" with its input held open until it ends (closing it
+// would be the stop).
+WorkerEnd command_line_inventory(const std::string& line, std::vector<brisol::testing::Injected> injected = {}) {
+  WorkerStart start;
+  start.arguments = {"--inventory"};
+  start.environment = {"TMPDIR=" + fs::temp_directory_path().string()};
+  start.input = line;
+  start.keep_input_open = true;
+  start.injected = std::move(injected);
+  return run_worker(VAMU_EXECUTABLE, start);
+}
+
+// The access time moves when a run reads a file; nothing else may differ.
+std::string without_access_times(const std::string& lines) {
+  return std::regex_replace(lines, std::regex("\"accessed\":\"[^\"]*\","), "");
+}
+
+TEST(InventorySandbox, the_child_writes_the_same_lines_as_the_run_in_this_process) {
+  const Scratch scratch;
+  scratch.write("tree/notes.txt", "plain words\n");
+  scratch.write("tree/sub/data.bin", std::string(70000, '\x01'));
+  scratch.write("tree/sub/deeper/empty", "");
+  fs::create_symlink("../notes.txt", scratch.path("tree/sub/link"));
+  if (std::system(("command -v ffmpeg >/dev/null && " VAMU_SOURCE_DIR "/brisol/media/testing/make_clips " +
+                   scratch.path("tree/clips") + " >/dev/null 2>&1")
+                      .c_str()) != 0) {
+    std::puts("ffmpeg is missing: the tree has no clips for the media probe");
+  }
+  inv::Options options;
+  options.sha1 = options.sha256 = options.blake3 = true;
+  options.video = {".mp4"};
+
+  const WorkerEnd here = command_line_inventory(request_line(scratch.tree(), scratch.path("here.txt"), options));
+  options.sandbox = true;
+  const WorkerEnd child = command_line_inventory(request_line(scratch.tree(), scratch.path("child.txt"), options));
+
+  ASSERT_EQ(here.code, 0) << here.err;
+  ASSERT_EQ(child.code, 0) << child.err;
+  EXPECT_EQ(child.err, "");
+  const std::string lines = scratch.text("here.txt");
+  EXPECT_NE(lines.find("notes.txt"), std::string::npos) << lines;
+  EXPECT_EQ(without_access_times(scratch.text("child.txt")), without_access_times(lines));
+  // The final progress, counted by the child, reaches the parent.
+  const auto here_final = inv::progress_from_text(here.out);
+  const auto child_final = inv::progress_from_text(child.out);
+  ASSERT_TRUE(here_final && child_final) << here.out << child.out;
+  EXPECT_EQ(child_final->files, here_final->files);
+  EXPECT_EQ(child_final->folders, here_final->folders);
+  EXPECT_EQ(child_final->bytes, here_final->bytes);
+  EXPECT_FALSE(child_final->stopped);
+}
+
+// Runs a sandboxed inventory in this process's thread, with the real
+// executable as the child; `watch` sees the live progress every 50 ms and
+// stops the run when it answers true.
+struct Watched {
+  plim::Result<void> answer;
+  inv::Progress last;
+};
+
+Watched watched_run(const std::string& folder, const std::string& output, const inv::Options& options,
+                    const std::function<bool(const inv::Progress&)>& watch) {
+  auto progress = inv::make_shared_progress();
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    const auto give_up = Clock::now() + std::chrono::seconds(120);
+    while (!done.load()) {
+      if (watch(inv::progress_snapshot(*progress)) || Clock::now() > give_up) {
+        progress->stop();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  plim::UniqueFd file(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  Watched watched{brisol::run_sandboxed_program(VAMU_EXECUTABLE, folder, output, options, std::move(file), progress),
+                  {}};
+  done.store(true);
+  watcher.join();
+  watched.last = inv::progress_snapshot(*progress);
+  return watched;
+}
+
+TEST(InventorySandbox, a_file_swapped_for_a_link_out_of_the_folder_is_not_read_in_the_child) {
+  const Scratch scratch;
+  // Long enough to be seen digesting, short enough to be waited for.
+  scratch.sparse("tree/a.bin", off_t{1} << 30);
+  scratch.write("tree/b.txt", "harmless");
+  scratch.write("elsewhere/secret.txt", "the secret");
+  inv::Options options;
+  options.sha256 = true;
+  bool swapped = false;
+  // While the child digests a.bin, b.txt, listed as a file already, becomes
+  // a link to a file outside the folder; once the child reaches b.txt the
+  // run is stopped.
+  const Watched watched = watched_run(scratch.tree(), scratch.path("out.txt"), options, [&](const inv::Progress& p) {
+    if (!swapped && p.path == scratch.path("tree/a.bin") && p.read > 0) {
+      fs::remove(scratch.path("tree/b.txt"));
+      fs::create_symlink(scratch.path("elsewhere/secret.txt"), scratch.path("tree/b.txt"));
+      swapped = true;
+    }
+    return false;
+  });
+  ASSERT_TRUE(watched.answer.has_value()) << watched.answer.error();
+  ASSERT_TRUE(swapped) << "the child never reported a.bin";
+  const std::string lines = scratch.text("out.txt");
+  std::string b_line;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("b.txt") != std::string::npos) b_line = line;
+  }
+  EXPECT_NE(b_line.find("Permission denied (os error 13)"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("the secret"), std::string::npos);
+}
+
+TEST(InventorySandbox, the_hang_option_holds_the_child_until_the_stop_which_then_succeeds) {
+  const Scratch scratch;
+  scratch.sparse("tree/big.bin", big_size);
+  inv::Options options;
+  options.sha256 = true;
+  options.hang = true;
+  std::uint64_t seen = 0;
+  auto unchanged_since = Clock::now();
+  // Stopped once the child has reported reading and then not moved for a
+  // good while (a loaded machine only makes the stop come later).
+  const Watched watched = watched_run(scratch.tree(), scratch.path("out.txt"), options, [&](const inv::Progress& p) {
+    if (p.read != seen) {
+      seen = p.read;
+      unchanged_since = Clock::now();
+    }
+    return seen > 0 && Clock::now() - unchanged_since > std::chrono::milliseconds(1500);
+  });
+  ASSERT_TRUE(watched.answer.has_value()) << watched.answer.error();
+  EXPECT_TRUE(watched.last.stopped);
+  EXPECT_EQ(watched.last.path, scratch.path("tree/big.bin"));
+  EXPECT_GT(watched.last.read, 0u);
+  EXPECT_LT(watched.last.read, static_cast<std::uint64_t>(big_size));
+}
+
+TEST(InventorySandbox, the_crash_option_fails_the_run_with_the_signal_in_hexadecimal) {
+  const Scratch scratch;
+  scratch.sparse("tree/big.bin", big_size);
+  inv::Options options;
+  options.sha256 = true;
+  options.sandbox = true;
+  options.crash = true;
+  const WorkerEnd end = command_line_inventory(request_line(scratch.tree(), scratch.path("out.txt"), options));
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(end.out, "");
+  EXPECT_EQ(end.err, "inventory: the sandbox process ended without finishing, reading " +
+                         scratch.path("tree/big.bin") + ", exit code: 0x8000000b\n");
+}
+
+TEST(InventorySandbox, a_child_that_cannot_fence_itself_in_ends_with_3_and_says_why) {
+  const Scratch scratch;
+  scratch.write("tree/a.txt", "a");
+  inv::Options options;
+  options.sandbox = true;
+  // The filter holds for the program and for the child it starts.
+  const WorkerEnd end = command_line_inventory(request_line(scratch.tree(), scratch.path("out.txt"), options),
+                                               {{"landlock_create_ruleset", ENOSYS}});
+  ASSERT_EQ(end.trouble, "");
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(end.err,
+            "inventory: the sandbox process ended without finishing, exit code: 3; "
+            "sandbox: landlock: Function not implemented (os error 38)\n");
+  EXPECT_EQ(scratch.text("out.txt"), "");
+}
+
+TEST(InventorySandbox, the_child_refuses_a_request_it_cannot_read_with_code_2) {
+  for (const std::string input : {"", "not json\n", "{\"folder\":\"/x\"}\n"}) {
+    WorkerStart start;
+    start.arguments = {"--inventory-sandbox"};
+    start.input = input;
+    const WorkerEnd end = run_worker(VAMU_EXECUTABLE, start);
+    EXPECT_EQ(end.code, 2) << input;
+    EXPECT_EQ(end.err.rfind("the request: ", 0), 0u) << end.err;
+    EXPECT_EQ(end.err.find('\n'), end.err.size() - 1) << end.err;
+  }
+}
+
+TEST(InventorySandbox, a_child_whose_parent_is_gone_ends_with_0) {
+  const Scratch scratch;
+  scratch.sparse("tree/big.bin", big_size);
+  inv::Options options;
+  options.sha256 = true;
+  options.sandbox = true;
+  // The input ends right after the request: the parent is gone.
+  WorkerStart start;
+  start.arguments = {"--inventory-sandbox"};
+  start.input = request_line(scratch.tree(), scratch.path("out.txt"), options);
+  const WorkerEnd end = run_worker(VAMU_EXECUTABLE, start);
+  EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(end.out, "");  // standard output was not the output file here, and nothing was written to it
+}
+
+}  // namespace
