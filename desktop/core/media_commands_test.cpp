@@ -237,6 +237,10 @@ TEST_F(Media, a_player_that_embeds_in_a_window_leaves_the_pointer_to_it) {
   const std::vector<std::string> want{"create", "option input-cursor=no", "option vid=auto",
                                       "option wid=12345", "initialize"};
   EXPECT_EQ(calls_of(1), want);
+  // A player that does not embed gets nothing of this.
+  EXPECT_EQ(call("media_start", R"({"options":[["vid","no"]]})"), "null");
+  const std::vector<std::string> bare{"create", "option vid=no", "initialize"};
+  EXPECT_EQ(calls_of(2), bare);
 }
 
 TEST_F(Media, square_pixels_reach_the_library_the_way_it_knows) {

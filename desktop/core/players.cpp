@@ -54,7 +54,16 @@ int send(const brisol::MpvApi& api, mpv_handle* handle, const std::vector<std::s
 
 namespace {
 std::atomic<PlayerDestroyedHook> player_destroyed_hook{nullptr};
+std::atomic<int> alive{0};
+
+void destroy_handle(const brisol::MpvApi& api, mpv_handle* handle) {
+  api.terminate_destroy(handle);
+  alive.fetch_sub(1);
+  if (auto hook = player_destroyed_hook.load()) hook();
+}
 }  // namespace
+
+int players_alive() { return alive.load(); }
 
 void set_player_destroyed_hook(PlayerDestroyedHook hook) { player_destroyed_hook.store(hook); }
 
@@ -84,9 +93,8 @@ plim::Result<LockedPlayer> player_lock(Player& player) {
 void player_stop(Player& player) {
   std::lock_guard guard(player.lock);
   if (player.handle == nullptr) return;
-  player.api->terminate_destroy(player.handle);
+  destroy_handle(*player.api, player.handle);
   player.handle = nullptr;
-  if (auto hook = player_destroyed_hook.load()) hook();
 }
 
 void close_player_work(std::shared_ptr<Player> player) {
@@ -107,8 +115,9 @@ plim::Result<void> player_start(Players& players, const std::string& label,
   const brisol::MpvApi& api = *library;
   mpv_handle* handle = api.create();
   if (handle == nullptr) return plim::failure("mpv_create answered null");
+  alive.fetch_add(1);
   const auto fail = [&](std::string text) {
-    api.terminate_destroy(handle);
+    destroy_handle(api, handle);
     return plim::failure(std::move(text));
   };
   if (libmpv_035::embeds(options)) {

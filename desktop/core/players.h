@@ -63,6 +63,10 @@ void player_stop(Player& player);
 using PlayerDestroyedHook = void (*)();
 void set_player_destroyed_hook(PlayerDestroyedHook hook);
 
+// Player handles of the process not yet destroyed, those still being made or
+// stopped included.
+int players_alive();
+
 // Stops a player that its window gave up; runs on the blocking pool and
 // reports nothing.
 void close_player_work(std::shared_ptr<Player> player);

@@ -15,6 +15,7 @@
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/page_scheme.h"
 #include "desktop/core/shell/shell_window.h"
+#include "desktop/core/shell/video_surface.h"
 
 namespace desktop {
 
@@ -51,6 +52,7 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
                    }),
                    this);
   automation_ = allow_automation(*this);
+  keep_x_error_handler();
 }
 
 void GtkShell::emit(const std::string& label, std::string_view event, std::string payload_json) {
@@ -62,8 +64,6 @@ void GtkShell::emit(const std::string& label, std::string_view event, std::strin
     webkit_web_view_send_message_to_page(window->view, message, nullptr, nullptr, nullptr);
   });
 }
-
-void GtkShell::forget_video_surface(const std::string&) {}
 
 void GtkShell::exit(int code) {
   on_main_thread([this, code] { finish(code); });

@@ -27,6 +27,7 @@ namespace shell {
 struct ShellWindow {
   GtkWidget* window = nullptr;  // the toplevel
   WebKitWebView* view = nullptr;
+  GtkWidget* overlay = nullptr;  // holds the view; the video child window goes over it
 };
 
 class GtkShell : public Shell {
@@ -51,6 +52,10 @@ class GtkShell : public Shell {
   plim::Result<void> window_drag(const std::string& label) override;
   // file_dialogs.cpp
   plim::Result<std::vector<std::string>> file_dialog(const DialogPlan& plan, const std::string& owner) override;
+  // video_surface.cpp
+  plim::Result<std::string> video_make(const std::string& label, VideoRect rect) override;
+  plim::Result<void> video_place(const std::string& label, VideoRect rect) override;
+  plim::Result<void> video_drop(const std::string& label) override;
 
   // Main thread only.
   App& app() { return app_; }

@@ -9,6 +9,7 @@
 #include "desktop/core/log_buffer.h"
 #include "desktop/core/shell/bridge_host.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
+#include "desktop/core/shell/video_surface.h"
 #include "desktop/core/window_life.h"
 
 namespace desktop::shell {
@@ -49,18 +50,26 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer) {
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A close lets go of the player and the video child window first; the window
+// itself goes once the player has stopped (video_surface.h).
 void on_close(WebKitWebView*, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
   guarded("close", [&] {
-    if (ShellWindow* window = hooks->shell->window_named(hooks->label)) gtk_widget_destroy(window->window);
+    ShellWindow* window = hooks->shell->window_named(hooks->label);
+    if (window == nullptr) return;
+    window_event_handler(hooks->shell->app(), hooks->label, WindowEvent::CloseRequested);
+    if (close_now_or_after_players(*hooks->shell, hooks->label, window->window)) gtk_widget_destroy(window->window);
   });
 }
 
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
-  guarded("close requested",
-          [&] { window_event_handler(hooks->shell->app(), hooks->label, WindowEvent::CloseRequested); });
-  return FALSE;
+  bool now = true;
+  guarded("close requested", [&] {
+    window_event_handler(hooks->shell->app(), hooks->label, WindowEvent::CloseRequested);
+    now = close_now_or_after_players(*hooks->shell, hooks->label, widget);
+  });
+  return now ? FALSE : TRUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -102,8 +111,12 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // An overlay, so that a video child window can lie over the view.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), overlay);
   gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_show(overlay);
 
   auto* hooks = new WindowHooks{&shell, spec.label};
   g_object_set_data_full(G_OBJECT(window), "vamu-window-hooks", hooks,
@@ -118,7 +131,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) 
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), hooks);
 
   webkit_web_view_load_uri(view, shell_protocol::page_address);
-  return ShellWindow{window, view};
+  return ShellWindow{window, view, overlay};
 }
 
 }  // namespace desktop::shell
