@@ -8,7 +8,7 @@
 
 namespace brisol::testing {
 
-struct BmpSpec {
+struct BmpRecipe {
   std::int32_t width = 1;
   std::int32_t height = 1;  // negative for rows from the top
   std::uint16_t bits = 24;
@@ -29,32 +29,32 @@ inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   put16(out, v >> 16);
 }
 
-inline std::vector<std::uint8_t> bmp_file(const BmpSpec& spec) {
+inline std::vector<std::uint8_t> bmp_file(const BmpRecipe& recipe) {
   std::vector<std::uint8_t> header;
-  put32(header, spec.header_size);
-  put32(header, static_cast<std::uint32_t>(spec.width));
-  put32(header, static_cast<std::uint32_t>(spec.height));
+  put32(header, recipe.header_size);
+  put32(header, static_cast<std::uint32_t>(recipe.width));
+  put32(header, static_cast<std::uint32_t>(recipe.height));
   put16(header, 1);
-  put16(header, spec.bits);
-  put32(header, spec.compression);
-  put32(header, static_cast<std::uint32_t>(spec.pixels.size()));
+  put16(header, recipe.bits);
+  put32(header, recipe.compression);
+  put32(header, static_cast<std::uint32_t>(recipe.pixels.size()));
   put32(header, 2835);
   put32(header, 2835);
-  put32(header, spec.colours_used);
+  put32(header, recipe.colours_used);
   put32(header, 0);
-  if (spec.header_size > 40) {
-    for (std::uint32_t m : spec.masks) put32(header, m);
-    header.resize(spec.header_size, 0);
+  if (recipe.header_size > 40) {
+    for (std::uint32_t m : recipe.masks) put32(header, m);
+    header.resize(recipe.header_size, 0);
   } else {
-    for (std::uint32_t m : spec.masks) put32(header, m);
+    for (std::uint32_t m : recipe.masks) put32(header, m);
   }
-  for (std::uint32_t c : spec.palette) put32(header, c);
+  for (std::uint32_t c : recipe.palette) put32(header, c);
   std::vector<std::uint8_t> file{'B', 'M'};
-  put32(file, static_cast<std::uint32_t>(14 + header.size() + spec.pixels.size()));
+  put32(file, static_cast<std::uint32_t>(14 + header.size() + recipe.pixels.size()));
   put32(file, 0);
   put32(file, static_cast<std::uint32_t>(14 + header.size()));
   file.insert(file.end(), header.begin(), header.end());
-  file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+  file.insert(file.end(), recipe.pixels.begin(), recipe.pixels.end());
   return file;
 }
 

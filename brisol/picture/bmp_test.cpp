@@ -11,10 +11,10 @@ namespace brisol {
 namespace {
 
 using testing::bmp_file;
-using testing::BmpSpec;
+using testing::BmpRecipe;
 
-std::vector<std::uint8_t> decode(const BmpSpec& spec, BmpLayout* layout_out = nullptr) {
-  auto file = bmp_file(spec);
+std::vector<std::uint8_t> decode(const BmpRecipe& recipe, BmpLayout* layout_out = nullptr) {
+  auto file = bmp_file(recipe);
   MemoryBytes bytes(file);
   auto layout = bmp_layout(bytes);
   EXPECT_TRUE(layout) << layout.error();
@@ -126,7 +126,7 @@ TEST(Bmp, runs_skips_and_literal_indices_decode_and_skipped_pixels_stay_clear) {
 TEST(Bmp, broken_headers_and_short_pixel_data_are_refused) {
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpRecipe recipe;
     const char* failure;
   };
   const Case cases[] = {
@@ -152,7 +152,7 @@ TEST(Bmp, broken_headers_and_short_pixel_data_are_refused) {
       {"a short palette", {.bits = 8, .palette = {1, 2, 3}}, "the header ends inside the palette"},
   };
   for (const Case& c : cases) {
-    auto file = bmp_file(c.spec);
+    auto file = bmp_file(c.recipe);
     MemoryBytes bytes(file);
     auto layout = bmp_layout(bytes);
     ASSERT_FALSE(layout) << c.what;

@@ -177,23 +177,23 @@ TEST(Thumbnail, any_target_size_is_met_exactly) {
 
 TEST(Thumbnail, clear_pixels_lend_no_colour_when_scaled) {
   // 8 x 2: clear red on the left, opaque green on the right.
-  testing::BmpSpec spec;
-  spec.width = 8;
-  spec.height = 2;
-  spec.bits = 32;
-  spec.compression = 3;
-  spec.header_size = 124;
-  spec.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  testing::BmpRecipe recipe;
+  recipe.width = 8;
+  recipe.height = 2;
+  recipe.bits = 32;
+  recipe.compression = 3;
+  recipe.header_size = 124;
+  recipe.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 8; ++x) {
       const std::uint32_t pixel = x < 4 ? 0x00FF0000 : 0xFF00FF00;
-      testing::put32(spec.pixels, pixel);
+      testing::put32(recipe.pixels, pixel);
     }
   }
   const std::string path =
       std::filesystem::temp_directory_path() / ("vamu-clear-" + std::to_string(::getpid()) + ".bmp");
   {
-    auto bytes = testing::bmp_file(spec);
+    auto bytes = testing::bmp_file(recipe);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }

@@ -27,11 +27,11 @@ struct ThumbnailCommands : ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(folder);
     // 8 x 4, 24 bits, every pixel (10, 200, 30).
-    brisol::testing::BmpSpec spec;
-    spec.width = 8;
-    spec.height = 4;
-    for (int i = 0; i < 32; ++i) spec.pixels.insert(spec.pixels.end(), {30, 200, 10});
-    auto bytes = brisol::testing::bmp_file(spec);
+    brisol::testing::BmpRecipe recipe;
+    recipe.width = 8;
+    recipe.height = 4;
+    for (int i = 0; i < 32; ++i) recipe.pixels.insert(recipe.pixels.end(), {30, 200, 10});
+    auto bytes = brisol::testing::bmp_file(recipe);
     std::ofstream(picture, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }

@@ -41,11 +41,11 @@ TEST(ThumbnailCommands, answer_the_page_with_raw_pixels_or_the_failure) {
   Desktop desktop;
   Session page(desktop, {});
   NEED(page);
-  brisol::testing::BmpSpec spec;
-  spec.width = 8;
-  spec.height = 4;
-  spec.pixels.assign(8 * 4 * 3, 90);
-  const auto bytes = brisol::testing::bmp_file(spec);
+  brisol::testing::BmpRecipe recipe;
+  recipe.width = 8;
+  recipe.height = 4;
+  recipe.pixels.assign(8 * 4 * 3, 90);
+  const auto bytes = brisol::testing::bmp_file(recipe);
   const std::string path = (desktop.home() / "small.bmp").string();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
