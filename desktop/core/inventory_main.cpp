@@ -17,6 +17,7 @@
 
 #include "brisol/inventory/run_inventory.h"
 #include "desktop/core/process_roles.h"
+#include "desktop/core/worker_input.h"
 #include "plim/os_error.h"
 #include "tarvo/inventory/records.h"
 
@@ -36,51 +37,6 @@ void write_error_line(const std::string& text) {
   }
 }
 
-// Standard input read in pieces of 8192 bytes: one line for the request,
-// and then the rest to its end.
-class InputReader {
- public:
-  // Up to and including the first line feed, or to the end of the input.
-  plim::Result<std::string> line() {
-    std::string text;
-    for (;;) {
-      const std::size_t feed = held_.find('\n');
-      if (feed != std::string::npos) {
-        text += held_.substr(0, feed + 1);
-        held_.erase(0, feed + 1);
-        return text;
-      }
-      text += held_;
-      held_.clear();
-      auto more = fill();
-      if (!more) return plim::failure(std::move(more.error()));
-      if (!*more) return text;
-    }
-  }
-  // Reads and drops everything to the end; a read error counts as the end.
-  void drain() {
-    held_.clear();
-    for (;;) {
-      auto more = fill();
-      if (!more || !*more) return;
-      held_.clear();
-    }
-  }
-
- private:
-  plim::Result<bool> fill() {
-    char buffer[8192];
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return plim::failure(plim::last_os_error_text());
-      held_.append(buffer, static_cast<std::size_t>(n));
-      return n > 0;
-    }
-  }
-  std::string held_;
-};
-
 [[noreturn]] void leave(int code) {
   // The standard-input thread may still be reading: end without unwinding.
   std::_Exit(code);
@@ -91,7 +47,7 @@ class InputReader {
 void inventory_main() {
   // A reader that has gone away is a failed write, not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
-  static InputReader input;
+  static WorkerInput input;
   auto line = input.line();
   plim::Result<inv::Request> request = line ? inv::request_from_text(*line) : plim::failure(line.error());
   if (!request) {

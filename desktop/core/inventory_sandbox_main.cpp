@@ -27,6 +27,7 @@
 #include "brisol/media/mpv_api.h"
 #include "brisol/sandbox/sandbox_enter.h"
 #include "desktop/core/process_roles.h"
+#include "desktop/core/worker_input.h"
 #include "plim/digests.h"
 #include "plim/os_error.h"
 #include "tarvo/inventory/records.h"
@@ -57,47 +58,6 @@ void write_error_stream(std::string_view text) {
   // Other threads may be in the middle of anything: end without unwinding.
   std::_Exit(code);
 }
-
-// Standard input read in pieces of 8192 bytes: one line for the request,
-// then the rest to its end.
-class InputReader {
- public:
-  // Up to and including the first line feed, or to the end of the input.
-  plim::Result<std::string> line() {
-    for (;;) {
-      if (const std::size_t feed = held_.find('\n'); feed != std::string::npos) {
-        std::string text = held_.substr(0, feed + 1);
-        held_.erase(0, feed + 1);
-        return text;
-      }
-      auto more = fill();
-      if (!more) return plim::failure(more.error());
-      if (!*more) return std::exchange(held_, {});
-    }
-  }
-  // Reads and drops everything to the end; a read error counts as the end.
-  void drain() {
-    held_.clear();
-    for (;;) {
-      auto more = fill();
-      if (!more || !*more) return;
-      held_.clear();
-    }
-  }
-
- private:
-  plim::Result<bool> fill() {
-    char buffer[8192];
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return plim::failure(plim::last_os_error_text());
-      held_.append(buffer, static_cast<std::size_t>(n));
-      return n > 0;
-    }
-  }
-  std::string held_;
-};
 
 // The worker's reporter: one Progress line with one write; with the hang
 // test, it stops moving at its first report after one second.
@@ -138,7 +98,7 @@ void start_thread(Body body) {
 
 void inventory_sandbox_main() {
   ::signal(SIGPIPE, SIG_IGN);
-  static InputReader input;
+  static WorkerInput input;
   auto line = input.line();
   plim::Result<inv::Request> request = line ? inv::request_from_text(*line) : plim::failure(line.error());
   if (!request) {
