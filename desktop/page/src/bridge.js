@@ -1,6 +1,12 @@
 // The page's one way to the core and the shell. The window module injects
 // `window.vamu` before any of the page's scripts run; nothing else in the
 // page talks to it.
+//
+// The shell's own operations act on the calling window alone. Each answers a
+// promise: of null for the actions, of the value named for the questions;
+// a failure rejects with the shell's text ("shell: ..."). Sizes and places
+// are physical pixels, as the shell measures them; the page divides by the
+// scale factor itself.
 
 // Calls a command of the core with its named arguments. Resolves with the
 // JSON answer, or an ArrayBuffer for raw answers; rejects with the failure
@@ -10,14 +16,24 @@ export function invoke(name, args = {}) {
 }
 
 // Calls `handler(payload)` for every `event` the core sends to this window's
-// page. Answers a function that stops listening.
+// page ("video-mouse", "video-drop", "menu"). Answers a function that stops
+// listening.
 export function listen(event, handler) {
   return window.vamu.listen(event, handler)
 }
 
+const shell = (name, args = {}) => window.vamu.shell(name, args)
+
 // The user's home folder, as the shell knows it. Resolves with the path.
 export function homeFolder() {
   return window.vamu.homeFolder()
+}
+
+// One of the user's known folders: "Desktop", "Documents", "Downloads",
+// "Pictures" or "Home". Resolves with its path, or "" when the shell cannot
+// say.
+export function knownFolder(name) {
+  return shell('path.known_folder', { name })
 }
 
 // The label of the window this page is in ("window-1").
@@ -28,31 +44,66 @@ export function windowLabel() {
 // Shows the calling window: the core builds every window hidden, and the
 // page shows it once it has placed it.
 export function windowShow() {
-  return window.vamu.window.show()
+  return shell('window.show')
 }
+
+export const windowHide = () => shell('window.hide')
+
+// Asks the window to close, as its close button would: the core stops the
+// window's player and inventories, and the process ends with its last window.
+export const windowClose = () => shell('window.close')
+
+export const windowSetTitle = (title) => shell('window.set_title', { title })
+export const windowSetDecorations = (decorations) => shell('window.set_decorations', { decorations })
+export const windowMaximize = () => shell('window.maximize')
+export const windowUnmaximize = () => shell('window.unmaximize')
+export const windowToggleMaximize = () => shell('window.toggle_maximize')
+export const windowMinimize = () => shell('window.minimize')
+
+// The window's states, asked together:
+// {visible, minimized, maximized, fullscreen, focused}, each a boolean.
+export const windowStates = () => shell('window.states')
+
+// Starts moving the window with the mouse, from a press of the main button.
+export const windowStartDragging = () => shell('window.start_dragging')
+
+// Gives the web view the keyboard focus.
+export const webviewSetFocus = () => shell('webview.set_focus')
+
+// The shell layer's own name and version: {name, version}.
+export const shellVersion = () => shell('app.shell_version')
 
 // The shell's monitor, cursor and theme operations for the calling window,
 // in physical pixels as the shell measures them. A monitor is
 // {x, y, width, height, work: {x, y, width, height}, scale}, where `work` is
 // the desktop less its panels; null when there is none.
 export function windowCurrentMonitor() {
-  return window.vamu.shell('window.current_monitor', {})
+  return shell('window.current_monitor')
 }
 
 export function windowPrimaryMonitor() {
-  return window.vamu.shell('window.primary_monitor', {})
+  return shell('window.primary_monitor')
 }
 
 // The cursor's position on the screen, {x, y}.
 export function windowCursorPosition() {
-  return window.vamu.shell('window.cursor_position', {})
+  return shell('window.cursor_position')
 }
 
 export function windowScaleFactor() {
-  return window.vamu.shell('window.scale_factor', {})
+  return shell('window.scale_factor')
 }
 
 // Sets the window's theme: "light", "dark", or null for the system's choice.
 export function windowSetTheme(theme) {
-  return window.vamu.shell('window.set_theme', { theme })
+  return shell('window.set_theme', { theme })
 }
+
+// The window's own events, sent by the shell. Each answers a function that
+// stops listening.
+// Resized: `handler({width, height})`, the window's inner size.
+export const onWindowResized = (handler) => listen('window:resized', handler)
+// Focus changed: `handler(focused)`, a boolean.
+export const onWindowFocus = (handler) => listen('window:focus', ({ focused }) => handler(focused))
+// Files dropped on the window: `handler(paths)`, absolute paths, at least one.
+export const onWindowDrop = (handler) => listen('window:drop', ({ paths }) => handler(paths))
