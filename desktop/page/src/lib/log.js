@@ -134,7 +134,9 @@ export function logFailure(context, failure) {
   logLine(failureText(context, failure))
 }
 
-const milliseconds = (later, earlier) => (typeof later === 'number' ? Math.round(later - earlier) : 0)
+// The cache's records hold 0 for a time that has not come yet.
+const happened = (time) => typeof time === 'number' && time > 0
+const milliseconds = (later, earlier) => (happened(later) ? Math.round(later - earlier) : 0)
 
 // A load row of the image cache's record: the read and decode times, the
 // blob's size and the natural size. A failed load shows its error as the note,
@@ -147,7 +149,7 @@ export function logLoad(record, note) {
     what: 'load',
     path: record.path,
     disk: milliseconds(record.loaded, record.requested),
-    render: typeof record.loaded === 'number' ? milliseconds(record.rendered, record.loaded) : 0,
+    render: happened(record.loaded) ? milliseconds(record.rendered, record.loaded) : 0,
     bytes: record.blobBytes,
     natural: record.natural ? `${record.natural.x}x${record.natural.y}` : '',
     note: shownNote,

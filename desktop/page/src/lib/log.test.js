@@ -182,6 +182,7 @@ describe('rows', () => {
     log.logLoad({ path: '/p/a.jpg', requested: 100, loaded: 130.4, rendered: 160.6, blobBytes: 2048, natural: { x: 4000, y: 3000 } }, 'decoded later')
     log.logLoad({ path: '/p/b.jpg', requested: 100, error: new Error('bad picture') }, 'bytes only')
     log.logLoad({ path: '/p/c.jpg', requested: 100, loaded: 120, error: 'gone' }, 'released while loading')
+    log.logLoad({ path: '/p/d.jpg', requested: 100, loaded: 140, rendered: 0, blobBytes: 10 }, 'bytes only')
     await vi.advanceTimersByTimeAsync(1500)
     const rows = appended().split('\n').slice(header.length, -1).map((line) => line.slice('window-3 14:07:10.623 '.length))
     expect(rows).toEqual([
@@ -191,6 +192,7 @@ describe('rows', () => {
       'load  -     -      -    -        -       -       -       -       30      30      2048        4000x3000    /p/a.jpg  decoded later',
       'load  -     -      -    -        -       -       -       -       0       0       -           -            /p/b.jpg  bad picture',
       'load  -     -      -    -        -       -       -       -       20      0       -           -            /p/c.jpg  released while loading',
+      'load  -     -      -    -        -       -       -       -       40      0       10          -            /p/d.jpg  bytes only',
     ])
   })
 })

@@ -1,0 +1,73 @@
+// A stand-in for the web engine's picture work in happy-dom: object addresses
+// that remember their blob, image elements that "decode" the test's picture
+// descriptions (see picture_core.js), 2D contexts that record what is drawn on
+// them, and ImageData. Call it in a test's beforeEach.
+
+import { vi } from 'vitest'
+
+const decoder = new TextDecoder()
+
+export function fakeEngine() {
+  // decodeHold: when set, a function whose promise each decode waits for
+  // once it has its bytes.
+  const engine = { blobs: new Map(), made: [], revoked: [], draws: [], contexts: [], decodeHold: undefined }
+  let next = 0
+  vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
+    next += 1
+    const url = `blob:vamu/${next}`
+    engine.blobs.set(url, blob)
+    engine.made.push(url)
+    return url
+  })
+  vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url) => {
+    engine.blobs.delete(url)
+    engine.revoked.push(url)
+  })
+  // Object addresses made and not yet revoked.
+  engine.live = () => engine.made.filter((url) => engine.blobs.has(url))
+
+  const naturals = new WeakMap()
+  for (const side of ['naturalWidth', 'naturalHeight']) {
+    Object.defineProperty(HTMLImageElement.prototype, side, {
+      configurable: true,
+      get() {
+        const natural = naturals.get(this)
+        return natural ? natural[side] : 0
+      },
+    })
+  }
+  vi.spyOn(HTMLImageElement.prototype, 'decode').mockImplementation(async function decode() {
+    const blob = engine.blobs.get(this.getAttribute('src'))
+    if (!blob) throw new Error('EncodingError: the source image cannot be decoded (no bytes)')
+    const picture = JSON.parse(decoder.decode(await blob.arrayBuffer()).trim())
+    await engine.decodeHold?.()
+    if (picture.damaged) throw new Error('EncodingError: the source image cannot be decoded')
+    naturals.set(this, { naturalWidth: picture.width, naturalHeight: picture.height })
+  })
+
+  // Every context records its canvas's draws into engine.draws, in order.
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function getContext(kind, options) {
+    const canvas = this
+    const context = {
+      canvas,
+      options,
+      imageSmoothingEnabled: true,
+      imageSmoothingQuality: 'low',
+      drawImage(source, ...place) {
+        engine.draws.push({ canvas, source, place, quality: this.imageSmoothingQuality, sourceSize: [source.width, source.height] })
+      },
+      putImageData(image, x, y) {
+        engine.draws.push({ canvas, image, place: [x, y] })
+      },
+    }
+    engine.contexts.push(context)
+    return context
+  })
+  vi.stubGlobal('ImageData', class ImageData {
+    constructor(data, width, height, settings) {
+      if (data.length !== width * height * 4) throw new Error('IndexSizeError: the data is not width x height x 4 bytes')
+      Object.assign(this, { data, width, height, colorSpace: settings?.colorSpace ?? 'srgb' })
+    }
+  })
+  return engine
+}

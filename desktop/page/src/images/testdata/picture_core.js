@@ -1,0 +1,80 @@
+// An in-memory core for the picture tests: the tree disk's listing commands,
+// plus disk_read, thumbnail_render and thumbnail_natural over pictures
+// described by the test. Each call can be held until the test lets it go
+// (`core.hold`), and the calls under way are counted per command.
+//
+// A file's bytes are the JSON of its description padded to its size, so that
+// the fake engine (fake_engine.js) can "decode" them.
+
+import { fit } from '../../lib/fit.js'
+import { treeDisk } from '../../folders/testdata/tree_disk.js'
+import { makeReply } from './replies.js'
+
+const encoder = new TextEncoder()
+
+// pictures: {path: {width, height, size, mtime, damaged, failure, reply}}:
+// `damaged` makes the engine refuse it, `failure` is the core's failure text
+// for its thumbnails, `reply` {width, height} overrides the size the core
+// answers.
+export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
+  const disk = treeDisk({ files: [...Object.keys(pictures), ...files], folders })
+  const core = { calls: disk.calls, hold: () => undefined, running: {}, most: {} }
+
+  const picture = (path) => {
+    if (!Object.hasOwn(pictures, path)) throw 'No such file or directory (os error 2)'
+    return pictures[path]
+  }
+  const replyOf = (path, size) => {
+    const p = picture(path)
+    if (p.failure) throw p.failure
+    const { width, height } = p.reply ?? size(p)
+    return makeReply({ width, height, naturalWidth: p.width, naturalHeight: p.height })
+  }
+  const commands = {
+    disk_read: ({ path }) => {
+      const p = picture(path)
+      const text = encoder.encode(JSON.stringify({ path, width: p.width, height: p.height, damaged: Boolean(p.damaged) }))
+      const bytes = new Uint8Array(Math.max(p.size ?? 1000, text.length)).fill(32)
+      bytes.set(text)
+      return bytes.buffer
+    },
+    // The core's render size: the fit in css pixels times the backing, never
+    // more than the picture.
+    thumbnail_render: (args) => replyOf(args.path, (p) => {
+      const fitted = fit({ fit: args.fit, width: p.width, height: p.height, beam: args.beam, screenWidth: args.screenWidth, screenHeight: args.screenHeight })
+      const width = Math.max(Math.round(fitted.width * args.backingPerCss), 1)
+      const height = Math.max(Math.round(fitted.height * args.backingPerCss), 1)
+      return Math.max(width, height) >= Math.max(p.width, p.height) ? p : { width, height }
+    }),
+    thumbnail_natural: ({ path }) => replyOf(path, (p) => p),
+  }
+
+  const listed = disk.invoke
+  disk.hold = () => undefined
+  core.invoke = async (name, args) => {
+    core.running[name] = (core.running[name] ?? 0) + 1
+    core.most[name] = Math.max(core.most[name] ?? 0, core.running[name])
+    try {
+      if (!Object.hasOwn(commands, name)) return await listed(name, args)
+      core.calls.push({ name, ...args })
+      await core.hold(name, args)
+      return commands[name](args)
+    } finally {
+      core.running[name] -= 1
+    }
+  }
+  core.count = (name) => core.calls.filter((call) => call.name === name).length
+  core.pictures = pictures
+  return core
+}
+
+// Holds every call of the named command until the test opens its gate;
+// answers the list of waiting gates, oldest first.
+export function holdCalls(core, command) {
+  const waiting = []
+  core.hold = (name, args) => {
+    if (name !== command) return undefined
+    return new Promise((open) => waiting.push({ args, open }))
+  }
+  return waiting
+}
