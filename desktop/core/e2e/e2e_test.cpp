@@ -40,7 +40,8 @@ TEST(Page, loads_from_the_embedded_files_under_its_content_security_policy) {
   NEED(page);
   EXPECT_EQ(page.script("return document.title"), "Vamu");
   EXPECT_EQ(page.script("return location.href"), "vamu://localhost/index.html");
-  EXPECT_EQ(page.script("return document.querySelector('#app h1')?.textContent"), "Vamu") << "the root component";
+  EXPECT_TRUE(eventually([&] { return page.script("return document.querySelector('#app .myShell') !== null") == true; }))
+      << "the root component mounts the browsing shell";
   // The policy turns inline script away, and says so.
   const auto inline_script = page.script(
       "let blocked = false; document.addEventListener('securitypolicyviolation', () => { blocked = true });"
@@ -164,7 +165,10 @@ TEST(WindowTurn, a_launch_with_a_note_gets_its_own_window) {
   Child plain = desktop.launch({});
   Session video(desktop, {"--note=Video"});
   NEED(video);
-  EXPECT_EQ(video.invoke("window_note"), (nlohmann::json{{"ok", true}, {"value", "Video"}}));
+  // The page asks for the note as it starts; it is answered once, so the
+  // page took it and shows the video window rather than the browsing shell.
+  EXPECT_TRUE(eventually([&] { return video.script("return document.querySelector('#app').childElementCount > 0") == true; }));
+  EXPECT_EQ(video.script("return document.querySelector('#app .myShell') === null"), true);
   EXPECT_EQ(video.invoke("window_note"), (nlohmann::json{{"ok", true}, {"value", ""}})) << "answered once";
   EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 2; }));
   EXPECT_FALSE(plain.wait(0ms)) << "the plain copy keeps its window";
@@ -182,7 +186,8 @@ TEST(WindowTurn, window_new_starts_a_copy_that_makes_its_own_window) {
 
 TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
   Desktop desktop;
-  const fs::path held = desktop.home() / "vamu.toml";
+  // Not the settings file: the page owns that one and writes it at its start.
+  const fs::path held = desktop.home() / "held.toml";
   const fs::path log = desktop.home() / "vamu-temp" / "log.txt";
   {
     Session page(desktop, {});

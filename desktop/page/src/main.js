@@ -1,12 +1,8 @@
-// The page's entry: every window loads it. It mounts the root component and
-// shows the window, which the core builds hidden.
+// The page's entry: every window loads it. The root component chooses what
+// the window shows; the window itself is shown once the page has placed it.
 import { createApp } from 'vue'
 import App from './App.vue'
-import { productName } from './constants.js'
-import { windowShow } from './bridge.js'
 import './fonts.css'
 import './window/appearance.css'
 
-document.title = productName
 createApp(App).mount('#app')
-windowShow().catch((error) => console.error('app: showing the window', error))

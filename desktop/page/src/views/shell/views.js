@@ -1,0 +1,39 @@
+// Every view the browsing shell can show, in one place. A view that is not
+// built yet stands here as a placeholder; when it lands, its line becomes the
+// import of the real component, e.g.
+//   import Sheet from '../sheet/Sheet.vue'
+
+import { placeholder } from './placeholder.js'
+import { showWindow } from '../../window/placement.js'
+import ComicTable from '../devtables/ComicTable.vue'
+
+const Sheet = placeholder('Sheet') // ../sheet/Sheet.vue
+const SettingsPanel = placeholder('SettingsPanel') // ../settings/SettingsPanel.vue
+const AudioPanel = placeholder('AudioPanel') // ../audio/AudioPanel.vue
+const InventoryPanel = placeholder('InventoryPanel') // ../inventory/InventoryPanel.vue
+
+const DiamondTable = placeholder('DiamondTable') // ../table/DiamondTable.vue
+const PreviewTable = placeholder('PreviewTable') // ../table/PreviewTable.vue
+const MyFlip = placeholder('MyFlip') // ../devtables/MyFlip.vue
+const MyLens = placeholder('MyLens') // ../devtables/MyLens.vue
+const MyList = placeholder('MyList') // ../devtables/MyList.vue
+const MySpace = placeholder('MySpace') // ../devtables/MySpace.vue
+
+// The video window places and shows its own window; its stand-in shows the
+// window where the shell put it, so that the window can be seen and closed.
+const VideoWindow = placeholder('VideoWindow', { // ../video/VideoWindow.vue
+  mounted: () => showWindow().catch((failure) => console.error('app: showing the window', failure)),
+})
+
+// The table list: the name in view.table and the component it shows.
+const tableComponents = {
+  Diamond: DiamondTable,
+  Comic: ComicTable,
+  Preview: PreviewTable,
+  Flip: MyFlip,
+  Lens: MyLens,
+  List: MyList,
+  Space: MySpace,
+}
+
+export { AudioPanel, InventoryPanel, SettingsPanel, Sheet, VideoWindow, tableComponents }
