@@ -6,6 +6,10 @@
 import { placeholder } from './placeholder.js'
 import { showWindow } from '../../window/placement.js'
 import ComicTable from '../devtables/ComicTable.vue'
+import MyFlip from '../devtables/MyFlip.vue'
+import MyLens from '../devtables/MyLens.vue'
+import MyList from '../devtables/MyList.vue'
+import MySpace from '../devtables/MySpace.vue'
 
 const Sheet = placeholder('Sheet') // ../sheet/Sheet.vue
 const SettingsPanel = placeholder('SettingsPanel') // ../settings/SettingsPanel.vue
@@ -14,10 +18,6 @@ const InventoryPanel = placeholder('InventoryPanel') // ../inventory/InventoryPa
 
 const DiamondTable = placeholder('DiamondTable') // ../table/DiamondTable.vue
 const PreviewTable = placeholder('PreviewTable') // ../table/PreviewTable.vue
-const MyFlip = placeholder('MyFlip') // ../devtables/MyFlip.vue
-const MyLens = placeholder('MyLens') // ../devtables/MyLens.vue
-const MyList = placeholder('MyList') // ../devtables/MyList.vue
-const MySpace = placeholder('MySpace') // ../devtables/MySpace.vue
 
 // The video window places and shows its own window; its stand-in shows the
 // window where the shell put it, so that the window can be seen and closed.
