@@ -2,7 +2,11 @@
 // it takes for itself, and the tables the settings file chooses.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -49,6 +53,37 @@ std::string the_window(Desktop& desktop) {
 // A key typed into the window, as a user would.
 void type_key(Desktop& desktop, const std::string& window, const std::string& key) {
   desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers " + key);
+}
+
+// Where X has a window: its absolute top-left corner and its size.
+struct Place {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Place place_of(const Desktop& desktop, const std::string& id) {
+  const std::string text = desktop.run("xwininfo -id " + id + " 2>&1");
+  const auto number = [&](const char* label) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(std::string(label) + ":\\s+(-?[0-9]+)"))) return 0;
+    return std::stoi(m[1]);
+  };
+  return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
+}
+
+// Drags `file` from a drag source beside the window and drops it at (x, y).
+void drop_file(const Desktop& desktop, const std::string& window, const fs::path& file, int x, int y) {
+  const Place top = place_of(desktop, window);
+  const std::string pid = desktop.run(std::string(VAMU_DRAG_SOURCE) + " " + std::to_string(top.x + top.width + 40) +
+                                      " " + std::to_string(top.y + 40) + " files '" + file.string() +
+                                      "' >/dev/null 2>&1 & echo $!");
+  ASSERT_TRUE(eventually([&] { return !desktop.visible_windows("drag source").empty(); }));
+  const Place from = place_of(desktop, desktop.visible_windows("drag source").front());
+  const auto at = [](int ax, int ay) { return std::to_string(ax) + " " + std::to_string(ay); };
+  desktop.run("xdotool mousemove --sync " + at(from.x + 60, from.y + 50) + " mousedown 1 sleep 0.3" +
+              " mousemove --sync " + at(from.x + 80, from.y + 70) + " sleep 0.3 mousemove --sync " + at(x, y) +
+              " sleep 0.5 mousemove --sync " + at(x + 10, y + 10) + " sleep 0.5 mouseup 1");
+  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("drag source").empty(); }, 10s));
+  if (const int number = std::atoi(pid.c_str()); number > 0) ::kill(number, SIGTERM);
 }
 
 TEST(Shell, shows_the_contact_sheet_with_help_over_it) {
@@ -103,6 +138,28 @@ TEST(Shell, the_view_item_shows_the_table_the_settings_name) {
   EXPECT_TRUE(eventually([&] {
     return page.script("return document.querySelector('[data-view=\"Table\"]').innerText.trim()") == "comic table stub";
   })) << page.script("return document.querySelector('[data-view=\"Table\"]').innerText");
+}
+
+// A file dropped on the window goes to the shell's dropPath; a sound goes to
+// the audio view. (Dropped here on the video surface, which sends its drops
+// to the page as the window does.)
+TEST(Shell, a_sound_dropped_on_the_video_surface_opens_the_audio_view) {
+  Desktop desktop;
+  Session page(desktop, {});
+  NEED(page);
+  const std::string window = the_window(desktop);
+  ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Sheet"}); }));
+  const auto made = page.invoke("window_video_make", {{"x", 0}, {"y", 0}, {"width", 400}, {"height", 300}});
+  ASSERT_EQ(made["ok"], true) << made.dump();
+  const std::string surface = made["value"];
+  ASSERT_TRUE(eventually([&] { return place_of(desktop, surface).width == 400; }));
+  const Place to = place_of(desktop, surface);
+  const fs::path sound = desktop.home() / "a sound.wav";
+  std::ofstream(sound) << "RIFF";
+
+  drop_file(desktop, window, sound, to.x + 200, to.y + 150);
+  EXPECT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Audio"}); })) << shown_views(page);
 }
 
 }  // namespace
