@@ -3,33 +3,25 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/core/shell/gtk_shell.h"
+#include "desktop/core/shell/operation_arguments.h"
+#include "desktop/core/shell/operations.h"
 
 namespace desktop::shell {
 namespace {
 
-using Builtin = Answer (*)(GtkShell&, const std::string& label, ShellWindow&, const std::string& args_json);
+using namespace operations;
 
-Answer window_show(GtkShell&, const std::string&, ShellWindow& window, const std::string&) {
-  gtk_widget_show(window.window);
-  gtk_window_present(GTK_WINDOW(window.window));
-  return answer_null();
-}
-
-Answer window_hide(GtkShell&, const std::string&, ShellWindow& window, const std::string&) {
-  gtk_widget_hide(window.window);
-  return answer_null();
-}
-
-Answer path_home(GtkShell&, const std::string&, ShellWindow&, const std::string&) {
-  return answer_json(std::string(g_get_home_dir()));
+// The shell layer's own name and version: the window module and the
+// product it ships with.
+Answer app_shell_version(GtkShell& shell, const std::string&, ShellWindow&, const nlohmann::json&) {
+  return answer_json({{"name", "vamu-shell"}, {"version", shell.config().version}});
 }
 
 // For the end-to-end tests alone: the shell sends the page an event, the
 // way the core's events reach it.
-Answer automation_emit(GtkShell& shell, const std::string& label, ShellWindow&, const std::string& args_json) {
+Answer automation_emit(GtkShell& shell, const std::string& label, ShellWindow&, const nlohmann::json& args) {
   if (!shell.automation()) return answer_failure("shell: there is no operation named automation.emit");
-  const auto args = nlohmann::json::parse(args_json, nullptr, false);
-  if (!args.is_object() || !args.contains("event") || !args["event"].is_string() || !args.contains("payload")) {
+  if (!args.contains("event") || !args["event"].is_string() || !args.contains("payload")) {
     return answer_failure("shell: automation.emit takes an event name and a payload");
   }
   shell.emit(label, args["event"].get<std::string>(), args["payload"].dump());
@@ -38,24 +30,47 @@ Answer automation_emit(GtkShell& shell, const std::string& label, ShellWindow&, 
 
 struct BuiltinRow {
   const char* name;
-  Builtin run;
+  Operation run;
 };
 
+// Every operation the page may use of the shell, and no more.
 constexpr BuiltinRow builtins[] = {
+    {"window.set_title", window_set_title},
+    {"window.set_decorations", window_set_decorations},
     {"window.show", window_show},
     {"window.hide", window_hide},
+    {"window.close", window_close},
+    {"window.maximize", window_maximize},
+    {"window.unmaximize", window_unmaximize},
+    {"window.toggle_maximize", window_toggle_maximize},
+    {"window.minimize", window_minimize},
+    {"window.states", window_states},
+    {"window.scale_factor", window_scale_factor},
+    {"window.set_theme", window_set_theme},
+    {"window.current_monitor", window_current_monitor},
+    {"window.primary_monitor", window_primary_monitor},
+    {"window.cursor_position", window_cursor_position},
+    {"window.start_dragging", window_start_dragging},
+    {"webview.set_focus", webview_set_focus},
     {"path.home", path_home},
+    {"path.known_folder", path_known_folder},
+    {"app.shell_version", app_shell_version},
     {"automation.emit", automation_emit},
 };
 
 }  // namespace
 
-Answer run_builtin(GtkShell& shell, const std::string& label, const std::string& name, const std::string& args_json) {
-  if (!label.starts_with("window-")) return answer_failure("shell: this window may use none of the shell's own operations");
+Answer run_builtin(GtkShell& shell, const std::string& label, const std::string& name,
+                   const std::string& args_json) {
+  if (!label.starts_with("window-"))
+    return answer_failure("shell: this window may use none of the shell's own operations");
   ShellWindow* window = shell.window_named(label);
   if (window == nullptr) return answer_failure("shell: the calling window is gone");
   for (const BuiltinRow& row : builtins) {
-    if (name == row.name) return row.run(shell, label, *window, args_json);
+    if (name != row.name) continue;
+    auto args = operation_arguments(name, args_json);
+    if (!args) return answer_failure(std::move(args.error()));
+    return row.run(shell, label, *window, *args);
   }
   return answer_failure("shell: there is no operation named " + name);
 }

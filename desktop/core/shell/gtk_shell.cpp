@@ -52,6 +52,7 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
                    }),
                    this);
   automation_ = allow_automation(*this);
+  dark_theme_at_start_ = dark_preference_now();
   keep_x_error_handler();
 }
 

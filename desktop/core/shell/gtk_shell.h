@@ -66,6 +66,9 @@ class GtkShell : public Shell {
   ShellWindow* window_named(const std::string& label);
   WebKitWebView* any_view() const;
   bool automation() const { return automation_; }
+  // The toolkit's dark preference when the shell started: the system's own
+  // choice of theme (window_theme.cpp).
+  bool dark_theme_at_start() const { return dark_theme_at_start_; }
 
   // The window is gone: its records go, and with the last the program ends.
   void window_destroyed(const std::string& label);
@@ -81,9 +84,13 @@ class GtkShell : public Shell {
   std::map<std::string, ShellWindow> windows_;
   std::string last_label_;
   bool automation_ = false;
+  bool dark_theme_at_start_ = false;
   bool ever_had_window_ = false;
   bool finishing_ = false;
 };
+
+// The toolkit's dark-theme preference as it stands (main thread).
+bool dark_preference_now();
 
 // Runs `work` on the main thread and returns at once.
 void on_main_thread(std::function<void()> work);

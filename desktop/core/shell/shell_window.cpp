@@ -10,6 +10,7 @@
 #include "desktop/core/shell/bridge_host.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/video_surface.h"
+#include "desktop/core/shell/window_events.h"
 #include "desktop/core/window_life.h"
 
 namespace desktop::shell {
@@ -50,25 +51,17 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer) {
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-// A close lets go of the player and the video child window first; the window
-// itself goes once the player has stopped (video_surface.h).
+// The web view's own close (the page's window.close()) is the close
+// button's close.
 void on_close(WebKitWebView*, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
-  guarded("close", [&] {
-    ShellWindow* window = hooks->shell->window_named(hooks->label);
-    if (window == nullptr) return;
-    window_event_handler(hooks->shell->app(), hooks->label, WindowEvent::CloseRequested);
-    if (close_now_or_after_players(*hooks->shell, hooks->label, window->window)) gtk_widget_destroy(window->window);
-  });
+  guarded("close", [&] { close_window(*hooks->shell, hooks->label); });
 }
 
 gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
   bool now = true;
-  guarded("close requested", [&] {
-    window_event_handler(hooks->shell->app(), hooks->label, WindowEvent::CloseRequested);
-    now = close_now_or_after_players(*hooks->shell, hooks->label, widget);
-  });
+  guarded("close requested", [&] { now = close_requested(*hooks->shell, hooks->label, widget); });
   return now ? FALSE : TRUE;
 }
 
@@ -89,6 +82,20 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 }
 
 }  // namespace
+
+// A close lets go of the player and the video child window first; the window
+// itself goes once the player has stopped (video_surface.h).
+bool close_requested(GtkShell& shell, const std::string& label, GtkWidget* window) {
+  window_event_handler(shell.app(), label, WindowEvent::CloseRequested);
+  return close_now_or_after_players(shell, label, window);
+}
+
+void close_window(GtkShell& shell, const std::string& label) {
+  ShellWindow* window = shell.window_named(label);
+  if (window == nullptr) return;
+  GtkWidget* widget = window->window;
+  if (close_requested(shell, label, widget)) gtk_widget_destroy(widget);
+}
 
 bool is_own_page(const char* uri) {
   const std::string origin = std::string(shell_protocol::page_origin) + "/";
@@ -129,6 +136,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) 
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_bridge_message), &shell);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), hooks);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), hooks);
+  watch_window_events(shell, spec.label, window, view);
 
   webkit_web_view_load_uri(view, shell_protocol::page_address);
   return ShellWindow{window, view, overlay};

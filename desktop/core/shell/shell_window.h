@@ -8,6 +8,16 @@ namespace desktop::shell {
 
 plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec);
 
+// The close-requested steps, as for the window manager's close button: the
+// core lets go of the window's video child window, player and inventories.
+// Answers whether the window may go now; when a player is still stopping,
+// the window hides and goes once it has stopped.
+bool close_requested(GtkShell& shell, const std::string& label, GtkWidget* window);
+
+// Closes the window `label` as its close button would (nothing when it is
+// gone already).
+void close_window(GtkShell& shell, const std::string& label);
+
 // Whether `uri` is a page of the program's own origin.
 bool is_own_page(const char* uri);
 
