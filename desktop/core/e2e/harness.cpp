@@ -269,7 +269,9 @@ std::vector<std::string> Desktop::visible_windows(const std::string& title) cons
   return ids;
 }
 
-Session::Session(Desktop& desktop, const std::vector<std::string>& arguments) : desktop_(desktop) {
+Session::Session(Desktop& desktop, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& extra)
+    : desktop_(desktop) {
   if (!desktop.ready()) {
     why_not_ = desktop.why_not();
     return;
@@ -280,6 +282,7 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments) : 
   }
   port_ = free_port();
   auto env = desktop.environment();
+  for (const auto& [key, value] : extra) env[key] = value;
   env["VAMU_AUTOMATION"] = "1";
   driver_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env,
                   (desktop.home().parent_path() / "driver.log").string());

@@ -66,7 +66,9 @@ class Desktop {
 // A WebDriver session on the program's own page.
 class Session {
  public:
-  Session(Desktop& desktop, const std::vector<std::string>& arguments);
+  // `extra` adds to the program's environment (GDK_SCALE, for one).
+  Session(Desktop& desktop, const std::vector<std::string>& arguments,
+          const std::map<std::string, std::string>& extra = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -352,6 +352,26 @@ TEST(ShellOperations, monitors_and_the_cursor_answer_in_the_screens_pixels) {
   EXPECT_EQ(page.script("return window.devicePixelRatio"), 1);
 }
 
+// At scale 2 the toolkit measures in halves of the screen's pixels; the page
+// still gets the screen's own, and divides by the scale to css pixels.
+TEST(ShellOperations, monitors_and_the_cursor_stay_in_the_screens_pixels_at_scale_two) {
+  Desktop desktop;
+  Session page(desktop, {}, {{"GDK_SCALE", "2"}});
+  NEED(page);
+  ASSERT_FALSE(shown_window(desktop).empty()) << desktop.launch_logs();
+  const auto monitor = shell(page, "window.current_monitor");
+  ASSERT_EQ(monitor["ok"], true) << monitor.dump();
+  EXPECT_EQ(monitor["value"]["width"], 1920);
+  EXPECT_EQ(monitor["value"]["height"], 1080);
+  EXPECT_EQ(monitor["value"]["scale"], 2);
+  EXPECT_EQ(shell(page, "window.scale_factor"), (nlohmann::json{{"ok", true}, {"value", 2}}));
+  desktop.run("xdotool mousemove --sync 344 234");
+  EXPECT_EQ(shell(page, "window.cursor_position"),
+            (nlohmann::json{{"ok", true}, {"value", {{"x", 344}, {"y", 234}}}}));
+  EXPECT_EQ(page.script("return window.devicePixelRatio"), 2);
+  EXPECT_EQ(page.script("return [screen.width, screen.height]"), nlohmann::json::array({960, 540}));
+}
+
 TEST(ShellOperations, known_folders_the_shell_version_and_refusals) {
   Desktop desktop;
   // The user's own folders for two of them; the others have no setting.
