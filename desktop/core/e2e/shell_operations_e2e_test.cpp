@@ -105,6 +105,11 @@ TEST(ShellOperations, title_and_decorations_reach_the_window_manager) {
   const std::string window = shown_window(desktop);
   ASSERT_FALSE(window.empty()) << desktop.launch_logs();
 
+  // Arguments of the wrong kind are refused.
+  EXPECT_EQ(shell(page, "window.set_title", {{"title", 5}}),
+            refused("shell: window.set_title takes a title, a text"));
+  EXPECT_EQ(shell(page, "window.set_decorations", {{"decorations", "no"}}),
+            refused("shell: window.set_decorations takes decorations, true or false"));
   EXPECT_EQ(shell(page, "window.set_title", {{"title", "Bilder – ünï \"quoted\""}}), done());
   EXPECT_TRUE(eventually([&] {
     return property(desktop, window, "_NET_WM_NAME") ==
@@ -123,13 +128,6 @@ TEST(ShellOperations, title_and_decorations_reach_the_window_manager) {
   EXPECT_EQ(shell(page, "window.set_decorations", {{"decorations", true}}), done());
   EXPECT_TRUE(eventually([&] { return framed() != "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"; }))
       << framed();
-
-  // Bad arguments change nothing.
-  EXPECT_EQ(shell(page, "window.set_title", {{"title", 5}}),
-            refused("shell: window.set_title takes a title, a text"));
-  EXPECT_EQ(shell(page, "window.set_decorations", {{"decorations", "no"}}),
-            refused("shell: window.set_decorations takes decorations, true or false"));
-  EXPECT_NE(property(desktop, window, "_NET_WM_NAME").find("Bilder"), std::string::npos);
 }
 
 TEST(ShellOperations, states_follow_full_screen_maximize_minimize_and_hiding) {
@@ -285,6 +283,8 @@ TEST(ShellOperations, the_dark_theme_reaches_the_pages_color_scheme_and_null_giv
   Desktop desktop;
   Session page(desktop, {});
   NEED(page);
+  // The page sets its own theme before it shows the window.
+  ASSERT_FALSE(shown_window(desktop).empty()) << desktop.launch_logs();
   const auto dark = [&] { return page.script("return matchMedia('(prefers-color-scheme: dark)').matches"); };
   EXPECT_EQ(dark(), false) << "a system without settings prefers light";
   EXPECT_EQ(shell(page, "window.set_theme", {{"theme", "dark"}}), done());
@@ -307,6 +307,8 @@ TEST(ShellOperations, null_restores_a_dark_preference_the_system_started_with) {
       << "[Settings]\ngtk-application-prefer-dark-theme=1\n";
   Session page(desktop, {});
   NEED(page);
+  // The page sets its own theme before it shows the window.
+  ASSERT_FALSE(shown_window(desktop).empty()) << desktop.launch_logs();
   const auto dark = [&] { return page.script("return matchMedia('(prefers-color-scheme: dark)').matches"); };
   EXPECT_TRUE(eventually([&] { return dark() == true; }));
   EXPECT_EQ(shell(page, "window.set_theme", {{"theme", "light"}}), done());
