@@ -1,0 +1,121 @@
+// @vitest-environment happy-dom
+// The tables over the real image cache, with an in-memory core and engine.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { fakeEngine } from '../../images/testdata/fake_engine.js'
+import { pictureCore } from '../../images/testdata/picture_core.js'
+import { fakeFrames } from './testdata/table_fakes.js'
+
+const fake = vi.hoisted(() => ({ core: undefined, frames: undefined, logged: [] }))
+vi.mock('../../bridge.js', () => ({
+  invoke: (name, args) => fake.core.invoke(name, args),
+  homeFolder: async () => '/home/ada',
+  windowLabel: () => 'window-1',
+}))
+vi.mock('../../lib/platform.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  platformName: () => 'linux',
+  nextFrame: () => fake.frames.nextFrame(),
+}))
+vi.mock('../../lib/log.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  logLine: (text) => fake.logged.push(text),
+  logFailure: (context, failure) => fake.logged.push(`${context}: ${failure?.message ?? failure}`),
+  logFlip: () => {},
+  logLoad: () => {},
+}))
+
+const names = ['a', 'b', 'c', 'd', 'e', 'f']
+const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { width: 400 + i, height: 300, size: 2000 }]))
+pictures['/p/g.jpg'] = { width: 640, height: 480, damaged: true }
+
+let cache
+let model
+let settingsStore
+let wrapper
+
+// Lets the cache's reads and decodes and the table's frames run until the
+// condition holds.
+async function until(condition) {
+  for (let i = 0; i < 200; i += 1) {
+    await fake.frames.run()
+    if (condition()) return
+    await new Promise((resolve) => setTimeout(resolve, 0))
+  }
+  throw new Error('the table never got there')
+}
+
+beforeEach(async () => {
+  vi.resetModules()
+  vi.restoreAllMocks()
+  fake.logged = []
+  fake.frames = fakeFrames()
+  fake.core = pictureCore({ pictures })
+  fakeEngine()
+  cache = await import('../../images/cache.js')
+  model = await import('../../folders/model.js')
+  ;({ settingsStore } = await import('../../lib/settings.js'))
+  Object.assign(settingsStore.flip, { back: 1, forward: 1 })
+  settingsStore.hud.information = true
+})
+
+afterEach(() => {
+  wrapper?.unmount()
+  wrapper = undefined
+})
+
+const card = () => wrapper.find('.myCard').element
+const cardImages = () => [...card().querySelectorAll('.myImage')]
+const shownSource = () => cardImages().find((element) => element.style.display === 'block')?.getAttribute('src')
+
+describe('the light table over the image cache', () => {
+  it('flipping forward keeps exactly three pictures loaded, and the cache takes the others out of the card', async () => {
+    const DiamondTable = (await import('./DiamondTable.vue')).default
+    wrapper = mount(DiamondTable, { attachTo: document.body })
+    await model.openImage('/p/a.jpg')
+    const started = wrapper.vm.start()
+    await until(() => cache.cacheTotals().count === 2 && shownSource())
+    await started
+    for (let index = 1; index < 5; index += 1) {
+      wrapper.vm.onKey(new KeyboardEvent('keydown', { key: 'PageDown' }))
+      const pixels = [index - 1, index, index + 1].reduce((sum, i) => sum + (400 + i) * 300 * 4, 0)
+      await until(() => model.currentIndex() === index && cache.cacheTotals().pixels === pixels && shownSource())
+      expect(cache.cacheTotals().count).toBe(3)
+      // The one before waits hidden; the one before that left with its picture.
+      expect(cardImages()).toHaveLength(2)
+    }
+    expect(fake.core.count('disk_read')).toBe(6)
+    wrapper.unmount()
+    wrapper = undefined
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+  })
+
+  it('shows the placeholder for a picture the engine cannot decode, and says why', async () => {
+    const DiamondTable = (await import('./DiamondTable.vue')).default
+    wrapper = mount(DiamondTable, { attachTo: document.body })
+    await model.openImage('/p/g.jpg')
+    const started = wrapper.vm.start()
+    await until(() => shownSource()?.startsWith('data:image/svg+xml'))
+    await started
+    expect(wrapper.find('.myInformation').text()).toMatch(/^could not be shown: EncodingError: the source image cannot be decoded\n/)
+  })
+
+  it('a preview handed to the table keeps its picture loaded once, under the table and the shell', async () => {
+    const PreviewTable = (await import('./PreviewTable.vue')).default
+    const preview = mount(PreviewTable, { attachTo: document.body })
+    await preview.vm.onDrop('/p/b.jpg')
+    expect(preview.vm.natural()).toEqual({ x: 401, y: 300 })
+    // What the shell does on a click of the preview: hold, swap tables, drop.
+    cache.cacheHold('/p/b.jpg', 'Shell')
+    preview.unmount()
+    const DiamondTable = (await import('./DiamondTable.vue')).default
+    wrapper = mount(DiamondTable, { attachTo: document.body })
+    await wrapper.vm.start()
+    const dropped = wrapper.vm.onDrop('/p/b.jpg')
+    await until(() => shownSource())
+    await dropped
+    cache.cacheRelease('/p/b.jpg', 'Shell')
+    expect(fake.core.count('disk_read')).toBe(3)
+    expect(fake.core.calls.filter((call) => call.name === 'disk_read' && call.path === '/p/b.jpg')).toHaveLength(1)
+  })
+})
