@@ -41,7 +41,7 @@ describe('the shell on the page', () => {
   it('shows the sheet, keeps the table mounted but hidden, and lays the help panel over them', async () => {
     await mountShell()
     expect(shownViews()).toEqual(['Sheet'])
-    expect(wrapper.find('[data-view="Table"] .myPlaceholder').text()).toBe('DiamondTable')
+    expect(wrapper.find('[data-view="Table"] .myTable').exists()).toBe(true)
     expect(wrapper.find('[data-view="Inventory"]').exists()).toBe(false)
     expect(wrapper.find('.myHelpText').text()).toContain('[H]elp')
     expect(fake.calls.map(([name]) => name)).toContain('window.show')
@@ -62,7 +62,7 @@ describe('the shell on the page', () => {
   it('hides the help panel over the preview', async () => {
     await mountShell(['/p/a.jpg'])
     expect(shownViews()).toEqual(['Table'])
-    expect(wrapper.find('[data-view="Table"] .myPlaceholder').text()).toBe('PreviewTable')
+    expect(wrapper.find('[data-view="Table"] .myPreview').exists()).toBe(true)
     expect(wrapper.find('.myHelpText').exists()).toBe(false)
   })
 

@@ -10,14 +10,13 @@ import MyFlip from '../devtables/MyFlip.vue'
 import MyLens from '../devtables/MyLens.vue'
 import MyList from '../devtables/MyList.vue'
 import MySpace from '../devtables/MySpace.vue'
+import DiamondTable from '../table/DiamondTable.vue'
+import PreviewTable from '../table/PreviewTable.vue'
 
 const Sheet = placeholder('Sheet') // ../sheet/Sheet.vue
 const SettingsPanel = placeholder('SettingsPanel') // ../settings/SettingsPanel.vue
 const AudioPanel = placeholder('AudioPanel') // ../audio/AudioPanel.vue
 const InventoryPanel = placeholder('InventoryPanel') // ../inventory/InventoryPanel.vue
-
-const DiamondTable = placeholder('DiamondTable') // ../table/DiamondTable.vue
-const PreviewTable = placeholder('PreviewTable') // ../table/PreviewTable.vue
 
 // The video window places and shows its own window; its stand-in shows the
 // window where the shell put it, so that the window can be seen and closed.
