@@ -1,0 +1,314 @@
+// The quick-look preview and the light table in the real program: where the
+// preview window opens, the table taking over exactly where it stood, a
+// picture that fails, the gamma filter on the screen, and a flip past the end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "desktop/core/e2e/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+#define NEED(thing) \
+  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
+
+template <class Check>
+bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (check()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return check();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Rectangle {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rectangle& r) {
+  return out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+}
+
+bool near(const Rectangle& a, const Rectangle& b, double within) {
+  return std::abs(a.x - b.x) <= within && std::abs(a.y - b.y) <= within && std::abs(a.width - b.width) <= within &&
+         std::abs(a.height - b.height) <= within;
+}
+
+Rectangle rectangle_of(const nlohmann::json& value) {
+  if (!value.is_object() || !value.contains("width")) return {};
+  return {value["x"].get<double>(), value["y"].get<double>(), value["width"].get<double>(),
+          value["height"].get<double>()};
+}
+
+// One coordinate of the preview window: centred in the larger of the two
+// parts the cursor divides the axis into, kept inside the work area.
+double place_beside(double start, double length, double size, double c) {
+  const double end = start + length;
+  const double at = std::min(std::max(c, start), end);
+  const auto [from, to] = end - at >= at - start ? std::pair{at, end} : std::pair{start, at};
+  return std::round(std::max(start, std::min((from + to) / 2 - size / 2, end - size)));
+}
+
+Rectangle natural_placement(double width, double height, const Rectangle& work, double cursor_x, double cursor_y) {
+  const double scale = std::min({work.width / width, work.height / height, 2.0});
+  const double w = std::round(width * scale);
+  const double h = std::round(height * scale);
+  return {place_beside(work.x, work.width, w, cursor_x), place_beside(work.y, work.height, h, cursor_y), w, h};
+}
+
+// The desktop's work area as the window manager publishes it.
+Rectangle work_area(const Desktop& desktop) {
+  Rectangle work{0, 0, 1920, 1080};
+  const std::string text = desktop.run("xprop -root _NET_WORKAREA");
+  const auto equals = text.find('=');
+  if (equals != std::string::npos) {
+    std::sscanf(text.c_str() + equals + 1, " %lf, %lf, %lf, %lf", &work.x, &work.y, &work.width, &work.height);
+  }
+  return work;
+}
+
+// The window manager's frame around a window: left, right, top, bottom.
+std::array<int, 4> frame_extents(const Desktop& desktop, const std::string& id) {
+  std::array<int, 4> extents{-1, -1, -1, -1};
+  const std::string text = desktop.run("xprop -id " + id + " _NET_FRAME_EXTENTS");
+  const auto equals = text.find('=');
+  if (equals != std::string::npos) {
+    std::sscanf(text.c_str() + equals + 1, " %d, %d, %d, %d", &extents[0], &extents[1], &extents[2], &extents[3]);
+  }
+  return extents;
+}
+
+// Where X shows a window's client area.
+Rectangle client_area(const Desktop& desktop, const std::string& id) {
+  const std::string text = desktop.run("xwininfo -id " + id);
+  const auto number = [&](const char* label) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(std::string(label) + ":\\s+(-?[0-9]+)"))) return 0.0;
+    return std::stod(m[1]);
+  };
+  return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
+}
+
+// Clicks the middle of a window.
+void click_middle(const Desktop& desktop, const std::string& id) {
+  const Rectangle area = client_area(desktop, id);
+  desktop.run("xdotool mousemove --sync " + std::to_string(int(area.x + area.width / 2)) + " " +
+              std::to_string(int(area.y + area.height / 2)) + " click 1");
+}
+
+// The placement tests need the shell to say where its monitor is; a shell
+// without that operation places no window.
+std::string placement_missing(Session& page) {
+  const auto monitor = page.script(
+      "try { await window.vamu.shell('window.current_monitor', {}); return ''; }"
+      "catch (e) { return String(e); }");
+  const std::string text = monitor.is_string() ? monitor.get<std::string>() : monitor.dump();
+  return text.find("there is no operation named") != std::string::npos ? text : std::string();
+}
+
+#define NEED_PLACEMENT(page)                                                  \
+  if (const std::string missing = placement_missing(page); !missing.empty()) \
+    GTEST_SKIP() << missing;
+
+// A screen pixel's grey level, from a screenshot of the whole display.
+int grey_at(const Desktop& desktop, const fs::path& shot, int x, int y) {
+  desktop.run("import -window root " + shot.string());
+  const std::string level = desktop.run("convert " + shot.string() + " -format '%[fx:int(255*p{" + std::to_string(x) +
+                                        "," + std::to_string(y) + "}.g+0.5)]' info:");
+  return level.empty() ? -1 : std::atoi(level.c_str());
+}
+
+// A desktop with the test pictures in ~/Pictures, the log on, and the
+// pointer parked where the preview is placed beside it.
+struct Pictures {
+  Desktop desktop;
+  fs::path folder;
+  double cursor_x = 300, cursor_y = 200;
+
+  Pictures() {
+    if (!desktop.ready()) return;
+    folder = desktop.home() / "Pictures";
+    desktop.run("bash " VAMU_SOURCE_DIR "/desktop/core/e2e/fixtures/make_pictures.sh " + folder.string() + " 2>&1");
+    std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+    desktop.run("xdotool mousemove " + std::to_string(int(cursor_x)) + " " + std::to_string(int(cursor_y)));
+  }
+
+  std::string path(const std::string& name) const { return (folder / name).string(); }
+
+  // The log the program wrote when it ended.
+  std::string log() const {
+    const fs::path logs = desktop.home() / "vamu-temp";
+    if (!fs::exists(logs)) return {};
+    for (const auto& entry : fs::directory_iterator(logs)) {
+      if (entry.path().filename().string().starts_with("vamu-log-")) return read_file(entry.path());
+    }
+    return {};
+  }
+};
+
+// The program's one visible window, once it shows.
+std::string shown_window(const Desktop& desktop) {
+  std::string id;
+  eventually([&] {
+    std::istringstream lines(desktop.run("xdotool search --onlyvisible --class vamu 2>/dev/null"));
+    std::getline(lines, id);
+    return !id.empty();
+  });
+  return id;
+}
+
+Rectangle frame_of(Session& page) {
+  return rectangle_of(page.invoke("window_frame")["value"]);
+}
+
+// Waits until the light table fills the screen with a picture on its card,
+// and answers the card's rectangle in the page.
+Rectangle table_card(Session& page) {
+  nlohmann::json card;
+  eventually([&] {
+    card = page.script(
+        "const card = document.querySelector('.myCard');"
+        "const shown = card && [...card.querySelectorAll('.myImage')].some((e) => e.style.display === 'block');"
+        "if (!shown || innerWidth !== screen.width || innerHeight !== screen.height) return null;"
+        "const r = card.getBoundingClientRect(); return {x: r.x, y: r.y, width: r.width, height: r.height}");
+    return card.is_object() && card.contains("width");
+  });
+  return rectangle_of(card);
+}
+
+TEST(Preview, a_picture_opens_borderless_at_its_natural_placement_and_a_click_lays_the_card_exactly_there) {
+  Pictures pictures;
+  NEED(pictures.desktop);
+  Session page(pictures.desktop, {pictures.path("b-drawing.png")});
+  NEED(page);
+  NEED_PLACEMENT(page);
+  const std::string window = shown_window(pictures.desktop);
+  ASSERT_FALSE(window.empty()) << pictures.desktop.launch_logs();
+
+  // 400 x 300 grows to 2 css pixels a picture pixel, beside the cursor.
+  const Rectangle expected =
+      natural_placement(400, 300, work_area(pictures.desktop), pictures.cursor_x, pictures.cursor_y);
+  Rectangle frame;
+  EXPECT_TRUE(eventually([&] { return near(frame = frame_of(page), expected, 0); }))
+      << frame << " instead of " << expected;
+  EXPECT_EQ(frame_extents(pictures.desktop, window), (std::array<int, 4>{0, 0, 0, 0})) << "no decorations";
+
+  pictures.desktop.run("xdotool mousemove --sync " + std::to_string(int(expected.x + expected.width / 2)) + " " +
+                       std::to_string(int(expected.y + expected.height / 2)) + " click 1");
+  const Rectangle card = table_card(page);
+  EXPECT_TRUE(near(card, expected, 1)) << "the card lies at " << card << ", the preview stood at " << expected;
+}
+
+TEST(Preview, a_picture_that_fails_opens_a_decorated_sheet_sized_window_with_an_empty_preview) {
+  Pictures pictures;
+  NEED(pictures.desktop);
+  // Bytes that are no picture at all: the web view decodes a JPEG cut short
+  // after its header as a blank picture of the header's size.
+  std::ofstream(pictures.folder / "broken.jpg") << "not a picture\n";
+  Session page(pictures.desktop, {pictures.path("broken.jpg")});
+  NEED(page);
+  NEED_PLACEMENT(page);
+  const std::string window = shown_window(pictures.desktop);
+  ASSERT_FALSE(window.empty()) << pictures.desktop.launch_logs();
+
+  // 60% of the work area's width (under 16:9 of the height) by 85% of its height.
+  const Rectangle work = work_area(pictures.desktop);
+  const double height = std::round(work.height * 0.85);
+  const double width = std::min(std::round(work.width * 0.6), std::round(height * 16 / 9));
+  Rectangle frame;
+  EXPECT_TRUE(eventually([&] {
+    frame = frame_of(page);
+    return frame.width == width && frame.height == height;
+  })) << frame;
+  EXPECT_TRUE(eventually([&] { return frame_extents(pictures.desktop, window)[2] > 0; })) << "decorated";
+  EXPECT_EQ(page.script("const p = document.querySelector('.myPreview'); return p ? p.childElementCount : -1"), 0);
+}
+
+TEST(Preview, the_gamma_filter_lightens_a_grey_picture_on_the_screen) {
+  Pictures pictures;
+  NEED(pictures.desktop);
+  Session page(pictures.desktop, {pictures.path("h-grey.png")});
+  NEED(page);
+  const std::string window = shown_window(pictures.desktop);
+  ASSERT_FALSE(window.empty()) << pictures.desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] {
+    return page.script("const i = document.querySelector('.myPreview .myImage'); return Boolean(i && i.complete)") ==
+           true;
+  }));
+  // The preview shows the picture whole and centred, so its middle is grey.
+  const Rectangle area = client_area(pictures.desktop, window);
+  const int x = int(area.x + area.width / 2);
+  const int y = int(area.y + area.height / 2);
+  const fs::path shots = pictures.desktop.home().parent_path();
+  int before = -1;
+  EXPECT_TRUE(eventually([&] { return std::abs((before = grey_at(pictures.desktop, shots / "before.png", x, y)) - 128) <= 2; }))
+      << "grey " << before;
+  pictures.desktop.run("xdotool windowactivate --sync " + window + " key g");
+  // A gamma of 1.22 lifts 128 to about 145.
+  int after = -1;
+  EXPECT_TRUE(eventually([&] { return (after = grey_at(pictures.desktop, shots / "after.png", x, y)) >= 140; }))
+      << "grey " << before << " became " << after;
+  if (const char* keep = std::getenv("VAMU_E2E_SHOTS")) {
+    fs::copy_file(shots / "before.png", fs::path(keep) / "gamma-before.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(shots / "after.png", fs::path(keep) / "gamma-after.png", fs::copy_options::overwrite_existing);
+  }
+}
+
+TEST(Table, page_down_on_the_last_picture_logs_that_it_is_at_the_edge_and_a_double_click_returns_to_the_sheet) {
+  Pictures pictures;
+  NEED(pictures.desktop);
+  {
+    Session page(pictures.desktop, {pictures.path("h-grey.png")});
+    NEED(page);
+    const std::string window = shown_window(pictures.desktop);
+    ASSERT_FALSE(window.empty()) << pictures.desktop.launch_logs();
+    ASSERT_TRUE(eventually([&] {
+      return page.script("const i = document.querySelector('.myPreview .myImage'); return Boolean(i && i.complete)") ==
+             true;
+    }));
+    click_middle(pictures.desktop, window);
+    ASSERT_GT(table_card(page).width, 0) << "the table never showed";
+    pictures.desktop.run("xdotool key Next");
+    // The second press of a double click starts no drag, even when the
+    // pointer then moves (this web view counts it in pointerdown)...
+    const auto placed = [&] { return page.script("return document.querySelector('.myCard').style.transform"); };
+    const auto card_before = placed();
+    pictures.desktop.run("xdotool mousemove --sync 700 500 click 1 sleep 0.05 mousedown 1 sleep 0.05 "
+                         "mousemove --sync 800 600 sleep 0.05 mousemove --sync 900 700 mouseup 1");
+    EXPECT_EQ(placed(), card_before) << "the second press dragged the plane";
+    // ...and a double click goes back to the contact sheet.
+    pictures.desktop.run("xdotool sleep 0.6 click --repeat 2 --delay 60 1");
+    EXPECT_TRUE(eventually([&] {
+      return page.script("return getComputedStyle(document.querySelector('[data-view=\"Sheet\"]')).display") != "none";
+    })) << "the double click did not return to the sheet";
+    // The page hands its lines down 1500 ms after the last one, and the
+    // launch report's last line comes some 2 to 4 s after the first frame;
+    // lines still waiting when the window closes are lost.
+    std::this_thread::sleep_for(6s);
+    page.close_window();
+    EXPECT_TRUE(eventually([&] { return !pictures.log().empty(); })) << pictures.desktop.launch_logs();
+  }
+  const std::string log = pictures.log();
+  EXPECT_NE(log.find("table: started"), std::string::npos) << log;
+  EXPECT_NE(log.find("table: at the edge, no flip"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace e2e
