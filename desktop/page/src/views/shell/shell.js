@@ -439,8 +439,11 @@ export function createShell(host = {}) {
       width: placed.width,
       height: placed.height,
     }
-    await windowFrameSet(placed)
+    // The decorations go first: the window is still hidden, and a frame set
+    // while it is decorated keeps its client size when the decorations go,
+    // leaving the preview smaller than its picture's placement.
     await windowSetDecorations(false)
+    await windowFrameSet(placed)
     state.expanded = true
   }
 

@@ -161,7 +161,7 @@ describe('the start', () => {
     expect(fake.argumentsOf('window.set_decorations')).toEqual([{ decorations: false }])
     expect(shell.state.expanded).toBe(true)
     expect(record.starts[0].label).toBe('preview-5x5')
-    expect(inOrder(record.order, ['Preview.onDrop', 'Preview.natural', 'window_frame_set', 'window.set_decorations', 'window.show'])).toBe(true)
+    expect(inOrder(record.order, ['Preview.onDrop', 'Preview.natural', 'window.set_decorations', 'window_frame_set', 'window.show'])).toBe(true)
   })
 
   it('opens a picture that will not decode in a decorated sheet-sized window', async () => {
