@@ -113,20 +113,6 @@ void click_middle(const Desktop& desktop, const std::string& id) {
               std::to_string(int(area.y + area.height / 2)) + " click 1");
 }
 
-// The placement tests need the shell to say where its monitor is; a shell
-// without that operation places no window.
-std::string placement_missing(Session& page) {
-  const auto monitor = page.script(
-      "try { await window.vamu.shell('window.current_monitor', {}); return ''; }"
-      "catch (e) { return String(e); }");
-  const std::string text = monitor.is_string() ? monitor.get<std::string>() : monitor.dump();
-  return text.find("there is no operation named") != std::string::npos ? text : std::string();
-}
-
-#define NEED_PLACEMENT(page)                                                  \
-  if (const std::string missing = placement_missing(page); !missing.empty()) \
-    GTEST_SKIP() << missing;
-
 // A screen pixel's grey level, from a screenshot of the whole display.
 int grey_at(const Desktop& desktop, const fs::path& shot, int x, int y) {
   desktop.run("import -window root " + shot.string());
@@ -198,7 +184,6 @@ TEST(Preview, a_picture_opens_borderless_at_its_natural_placement_and_a_click_la
   NEED(pictures.desktop);
   Session page(pictures.desktop, {pictures.path("b-drawing.png")});
   NEED(page);
-  NEED_PLACEMENT(page);
   const std::string window = shown_window(pictures.desktop);
   ASSERT_FALSE(window.empty()) << pictures.desktop.launch_logs();
 
@@ -224,7 +209,6 @@ TEST(Preview, a_picture_that_fails_opens_a_decorated_sheet_sized_window_with_an_
   std::ofstream(pictures.folder / "broken.jpg") << "not a picture\n";
   Session page(pictures.desktop, {pictures.path("broken.jpg")});
   NEED(page);
-  NEED_PLACEMENT(page);
   const std::string window = shown_window(pictures.desktop);
   ASSERT_FALSE(window.empty()) << pictures.desktop.launch_logs();
 
