@@ -12,9 +12,9 @@ import MyList from '../devtables/MyList.vue'
 import MySpace from '../devtables/MySpace.vue'
 import DiamondTable from '../table/DiamondTable.vue'
 import PreviewTable from '../table/PreviewTable.vue'
+import SettingsPanel from '../settings/SettingsPanel.vue'
 
 const Sheet = placeholder('Sheet') // ../sheet/Sheet.vue
-const SettingsPanel = placeholder('SettingsPanel') // ../settings/SettingsPanel.vue
 const AudioPanel = placeholder('AudioPanel') // ../audio/AudioPanel.vue
 const InventoryPanel = placeholder('InventoryPanel') // ../inventory/InventoryPanel.vue
 
