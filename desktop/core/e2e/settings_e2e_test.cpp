@@ -1,0 +1,84 @@
+// The settings view in the real program: what a person types reaches the
+// settings file at exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/core/e2e/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+#define NEED(thing) \
+  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+template <class Check>
+bool eventually(Check check, std::chrono::milliseconds limit = 20s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (check()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return check();
+}
+
+const char* const images_field = "#setting-bucket-images";
+
+TEST(SettingsView, an_entry_typed_into_images_in_a_bucket_is_in_the_settings_file_at_exit) {
+  Desktop desktop;
+  const fs::path settings = desktop.home() / "vamu.toml";
+  {
+    Session page(desktop, {});
+    NEED(page);
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] {
+      windows = desktop.visible_windows("Vamu");
+      return windows.size() == 1;
+    }));
+    // The menu's Settings item, as the shell would send it.
+    page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+    ASSERT_TRUE(eventually([&] {
+      return page.script(std::string("return document.querySelector('") + images_field + "') !== null") == true;
+    })) << "the settings view shows";
+    EXPECT_EQ(page.script(std::string("return document.querySelector('") + images_field + "').value"), "200");
+    desktop.run("xdotool windowactivate --sync " + windows[0]);
+    page.script(std::string("const field = document.querySelector('") + images_field +
+                "'); field.focus(); field.select(); return 0");
+    desktop.run("xdotool key --delay 50 1 5 0 Return");
+    EXPECT_TRUE(eventually([&] {
+      return page.script(std::string("return document.activeElement?.matches('") + images_field + "') === false") ==
+             true;
+    })) << "Enter leaves the field";
+    EXPECT_EQ(page.script(std::string("return document.querySelector('") + images_field + "').value"), "150");
+    if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
+      desktop.run(std::string("import -window root ") + shots + "/settings.png");
+      page.script("document.querySelector('.types').scrollIntoView(); return 0");
+      const auto chip = page.script(
+          "const r = [...document.querySelectorAll('.chip')].find((c) => c.textContent === '.jpg').getBoundingClientRect();"
+          "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+      desktop.run("xdotool mousemove --window " + windows[0] + " " + chip[0].dump() + " " + chip[1].dump());
+      std::this_thread::sleep_for(600ms);
+      desktop.run(std::string("import -window root ") + shots + "/file-types.png");
+    }
+    page.close_window();
+    EXPECT_TRUE(eventually([&] { return read_file(settings).find("images = 150 ") != std::string::npos; }));
+  }
+  const std::string text = read_file(settings);
+  EXPECT_NE(text.find("\nimages = 150 # factory 200\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace e2e
