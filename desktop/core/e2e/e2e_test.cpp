@@ -170,7 +170,10 @@ TEST(WindowTurn, a_launch_with_a_note_gets_its_own_window) {
   EXPECT_TRUE(eventually([&] { return video.script("return document.querySelector('#app').childElementCount > 0") == true; }));
   EXPECT_EQ(video.script("return document.querySelector('#app .myShell') === null"), true);
   EXPECT_EQ(video.invoke("window_note"), (nlohmann::json{{"ok", true}, {"value", ""}})) << "answered once";
-  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 2; }));
+  // The video window titles itself "Video".
+  EXPECT_TRUE(eventually([&] {
+    return desktop.visible_windows("Vamu").size() == 1 && desktop.visible_windows("Video").size() == 1;
+  }));
   EXPECT_FALSE(plain.wait(0ms)) << "the plain copy keeps its window";
 }
 
@@ -180,8 +183,9 @@ TEST(WindowTurn, window_new_starts_a_copy_that_makes_its_own_window) {
   NEED(page);
   EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }));
   EXPECT_EQ(page.invoke("window_new", {{"note", "Video"}}), (nlohmann::json{{"ok", true}, {"value", nullptr}}));
-  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 2; }))
-      << "a copy with a note never folds, and inherits no turn";
+  EXPECT_TRUE(eventually([&] {
+    return desktop.visible_windows("Vamu").size() == 1 && desktop.visible_windows("Video").size() == 1;
+  })) << "a copy with a note never folds, and inherits no turn";
 }
 
 TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {

@@ -52,7 +52,7 @@ describe('the shell on the page', () => {
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 't' }))
     await settle()
     expect(shownViews()).toEqual(['Inventory'])
-    expect(wrapper.find('[data-view="Inventory"] .myPlaceholder').text()).toBe('InventoryPanel')
+    expect(wrapper.find('[data-view="Inventory"] .inventoryPanel .heading').text()).toBe('Vamu Inventory')
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 't' }))
     await settle()
     expect(wrapper.find('[data-view="Inventory"]').exists()).toBe(false)

@@ -4,7 +4,6 @@
 //   import Sheet from '../sheet/Sheet.vue'
 
 import { placeholder } from './placeholder.js'
-import { showWindow } from '../../window/placement.js'
 import ComicTable from '../devtables/ComicTable.vue'
 import MyFlip from '../devtables/MyFlip.vue'
 import MyLens from '../devtables/MyLens.vue'
@@ -13,16 +12,11 @@ import MySpace from '../devtables/MySpace.vue'
 import DiamondTable from '../table/DiamondTable.vue'
 import PreviewTable from '../table/PreviewTable.vue'
 import SettingsPanel from '../settings/SettingsPanel.vue'
+import AudioPanel from '../audio/AudioPanel.vue'
+import InventoryPanel from '../inventory/InventoryPanel.vue'
+import VideoWindow from '../video/VideoWindow.vue'
 
 const Sheet = placeholder('Sheet') // ../sheet/Sheet.vue
-const AudioPanel = placeholder('AudioPanel') // ../audio/AudioPanel.vue
-const InventoryPanel = placeholder('InventoryPanel') // ../inventory/InventoryPanel.vue
-
-// The video window places and shows its own window; its stand-in shows the
-// window where the shell put it, so that the window can be seen and closed.
-const VideoWindow = placeholder('VideoWindow', { // ../video/VideoWindow.vue
-  mounted: () => showWindow().catch((failure) => console.error('app: showing the window', failure)),
-})
 
 // The table list: the name in view.table and the component it shows.
 const tableComponents = {
