@@ -1,0 +1,187 @@
+// The audio panel in the real program under Xvfb: a clip plays with its
+// video child window where the panel placed it, a click on the video pauses
+// it, and leaving the view stops the player and drops the child window. The
+// page log, written at exit, says what happened.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "desktop/core/e2e/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+#define NEED(thing) \
+  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
+
+template <class Check>
+bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (check()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return check();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool have_ffmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
+
+// Makes a test clip with ffmpeg; answers whether it did.
+bool make_clip(const fs::path& path, const std::string& inputs) {
+  const std::string command = "ffmpeg -nostdin -v error -y " + inputs + " '" + path.string() + "'";
+  return std::system(command.c_str()) == 0 && fs::file_size(path) > 0;
+}
+
+// A window anywhere under `top` whose place on the screen and size xwininfo
+// gives as these; answers its id, or "".
+std::string window_at(const Desktop& desktop, const std::string& top, int x, int y, int width, int height) {
+  const std::string tree = desktop.run("xwininfo -tree -id " + top);
+  const std::regex line("(0x[0-9a-f]+) .*\\s([0-9]+)x([0-9]+)\\+-?[0-9]+\\+-?[0-9]+\\s+\\+(-?[0-9]+)\\+(-?[0-9]+)");
+  std::istringstream lines(tree);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m;
+    if (std::regex_search(text, m, line) && std::stoi(m[2]) == width && std::stoi(m[3]) == height &&
+        std::stoi(m[4]) == x && std::stoi(m[5]) == y) {
+      return m[1];
+    }
+  }
+  return {};
+}
+
+struct Place {
+  int x = 0, y = 0;
+};
+
+Place absolute_place(const Desktop& desktop, const std::string& id) {
+  const std::string info = desktop.run("xwininfo -id " + id);
+  Place place;
+  std::smatch m;
+  if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?[0-9]+)"))) place.x = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?[0-9]+)"))) place.y = std::stoi(m[1]);
+  return place;
+}
+
+std::string page_log(const Desktop& desktop) {
+  std::string all;
+  const fs::path folder = desktop.home() / "vamu-temp";
+  if (!fs::exists(folder)) return all;
+  for (const auto& entry : fs::directory_iterator(folder)) all += read_file(entry.path());
+  return all;
+}
+
+TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_drops_it_when_left) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed; it makes the clips";
+  Desktop desktop;
+  NEED(desktop);
+  const fs::path clips = desktop.home() / "clips";
+  fs::create_directories(clips);
+  const fs::path tone = clips / "tone.wav";
+  const fs::path clip = clips / "testsrc.mp4";
+  ASSERT_TRUE(make_clip(tone, "-f lavfi -i sine=frequency=440:duration=5"));
+  ASSERT_TRUE(make_clip(clip, "-f lavfi -i testsrc=size=640x360:rate=25:duration=5 -f lavfi -i sine=duration=5 "
+                              "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+
+  // The machine has no GPU: with its one output that makes a window of its
+  // own kept away, the library draws into the child window.
+  Session page(desktop, {tone.string()}, {{"SDL_VIDEODRIVER", "none"}});
+  NEED(page);
+  // A playable file opens the audio view, which plays it.
+  // Titled for the view once the shell can set a title.
+  std::string top;
+  ASSERT_TRUE(eventually([&] {
+    for (const char* title : {"Audio", "Vamu"}) {
+      if (const auto windows = desktop.visible_windows(title); windows.size() == 1) top = windows.front();
+    }
+    return !top.empty();
+  })) << desktop.launch_logs();
+  const auto panel_text = [&] {
+    const auto text = page.script("return document.querySelector('.audioPanel')?.innerText ?? ''");
+    return text.is_string() ? text.get<std::string>() : std::string();
+  };
+  ASSERT_TRUE(eventually([&] {
+    const std::string text = panel_text();
+    return text.find("tone.wav") != std::string::npos && text.find(" / 0'05\"000") != std::string::npos;
+  })) << panel_text();
+  std::this_thread::sleep_for(700ms);  // the poll that showed the time logs what plays
+
+  // A file dropped on the window's video plays in its place.
+  page.script("await window.vamu.shell('automation.emit', {event: 'video-drop', payload: {paths: [" +
+              nlohmann::json(clip.string()).dump() + "]}}); return 0");
+  nlohmann::json box;
+  ASSERT_TRUE(eventually([&] {
+    box = page.script(
+        "const b = document.querySelector('.videoBox')?.getBoundingClientRect();"
+        "return b ? {x: b.left, y: b.top, width: b.width, height: b.height, ratio: devicePixelRatio} : null");
+    return box.is_object() && box["width"].get<double>() > 0;
+  })) << panel_text();
+  const double ratio = box["ratio"];
+  const int x = static_cast<int>(std::lround(box["x"].get<double>() * ratio));
+  const int y = static_cast<int>(std::lround(box["y"].get<double>() * ratio));
+  const int width = static_cast<int>(std::lround(box["width"].get<double>() * ratio));
+  const int height = static_cast<int>(std::lround(box["height"].get<double>() * ratio));
+  EXPECT_LE(std::abs(width * 360 - height * 640), 640) << "the box keeps the clip's shape";
+
+  // The child window lies over the box, shown.
+  const Place origin = absolute_place(desktop, top);
+  std::string surface;
+  ASSERT_TRUE(eventually([&] {
+    surface = window_at(desktop, top, origin.x + x, origin.y + y, width, height);
+    return !surface.empty();
+  })) << box.dump() << "\n" << desktop.run("xwininfo -tree -id " + top);
+  EXPECT_NE(desktop.run("xwininfo -id " + surface).find("IsViewable"), std::string::npos);
+  EXPECT_TRUE(eventually([&] { return page.invoke("media_read", {{"name", "vo-configured"}})["value"] == "yes"; }));
+
+  // A click on the video toggles pause.
+  ASSERT_EQ(page.invoke("media_read", {{"name", "pause"}})["value"], "no");
+  desktop.run("xdotool mousemove --sync --window " + surface + " 60 40 click 1");
+  EXPECT_TRUE(eventually([&] { return page.invoke("media_read", {{"name", "pause"}})["value"] == "yes"; }));
+  EXPECT_TRUE(eventually([&] { return panel_text().find(" paused") != std::string::npos; })) << panel_text();
+
+  // Leaving the view (a, back to the contact sheet) ends the player and the child window.
+  desktop.run("xdotool mousemove 0 0 windowactivate --sync " + top + " key --clearmodifiers a");
+  EXPECT_TRUE(eventually([&] {
+    return desktop.run("xwininfo -id " + surface + " 2>&1").find("No such window") != std::string::npos;
+  })) << desktop.run("xwininfo -id " + surface + " 2>&1");
+  EXPECT_TRUE(eventually([&] {
+    return page.invoke("media_read", {{"name", "pause"}}) ==
+           nlohmann::json{{"ok", false}, {"error", "this window has no player"}};
+  }));
+
+  // The log is written at exit; it takes what the page handed down, 1.5 s
+  // after the last line.
+  std::this_thread::sleep_for(2s);
+  page.close_window();
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = page_log(desktop);
+    return log.find("audio: click on the video") != std::string::npos;
+  })) << log;
+  EXPECT_NE(log.find("audio: player started in "), std::string::npos) << log;
+  EXPECT_NE(log.find("audio: playing " + tone.string() + ": 0'05\"000 long"), std::string::npos) << log;
+  EXPECT_NE(log.find("audio: playing " + clip.string() + ": 0'05\"000 long, video yuv420p"), std::string::npos) << log;
+  EXPECT_NE(log.find("audio: video placed at " + std::to_string(x) + "," + std::to_string(y) + " " +
+                     std::to_string(width) + "x" + std::to_string(height) + " backing pixels"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("audio: click on the video, pause yes"), std::string::npos) << log;
+  EXPECT_EQ(log.find("audio: stopping the player"), std::string::npos) << log;
+  EXPECT_EQ(log.find("audio: dropping the video window"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace e2e
