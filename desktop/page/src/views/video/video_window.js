@@ -42,16 +42,19 @@ export function keyAction(event) {
 
 export const dragBegins = (start, x, y) => Math.abs(x - start.x) >= dragThreshold || Math.abs(y - start.y) >= dragThreshold
 
-// 800 by 600 at a random place in the work area (the sheet window's size
-// when that does not fit), then frameless; the window is still hidden.
+// Frameless, at 800 by 600 somewhere in the work area (the sheet window's
+// size when that does not fit); the window is still hidden. Elsewhere than
+// on the Mac the frame goes first: a window manager keeps the inner size
+// when it takes the frame away, so a frame set before would shrink by its
+// title bar and borders.
 export async function placeVideoWindow(platform = platformName()) {
+  const mac = platform === 'mac'
+  if (!mac) await windowSetDecorations(false)
   const regions = await monitorRegions()
   if (regions) await windowFrameSet(sheetPlacement(regions.work, videoWindowSize))
-  if (platform === 'mac') {
+  if (mac) {
     await windowTitleHide()
     await windowConstraintLift()
-  } else {
-    await windowSetDecorations(false)
   }
 }
 

@@ -109,11 +109,13 @@ describe('a drag', () => {
 })
 
 describe('placing the window', () => {
-  it('is 800 by 600 somewhere in the work area, then frameless', async () => {
+  it('is frameless, then 800 by 600 somewhere in the work area', async () => {
     vi.spyOn(Math, 'random').mockReturnValue(0.5)
     await placeVideoWindow('linux')
     expect(commands()).toEqual([['window_frame_set', { frame: { x: 560, y: 220, width: 800, height: 600 } }]])
-    expect(shell.calls.at(-1)).toEqual(['decorations', false])
+    // The frame is set once the window manager has taken its own away.
+    expect(trail()).toEqual(['decorations', 'current monitor', 'window_frame_set'])
+    expect(shell.calls[0]).toEqual(['decorations', false])
   })
 
   it('takes the sheet window\'s default size in a work area under 800 by 600', async () => {
@@ -135,8 +137,8 @@ describe('the start', () => {
   it('runs its steps in order', async () => {
     const video = videoWindow({ path: '', platform: 'linux' })
     await video.start(keys())
-    expect(trail()).toEqual(['menu_answer', 'settings', 'log start', 'faces', 'theme', 'title', 'current monitor',
-      'window_frame_set', 'decorations', 'show', 'focus web view', 'states', 'menu_enable', 'menu_enable', 'menu_enable',
+    expect(trail()).toEqual(['menu_answer', 'settings', 'log start', 'faces', 'theme', 'title', 'decorations',
+      'current monitor', 'window_frame_set', 'show', 'focus web view', 'states', 'menu_enable', 'menu_enable', 'menu_enable',
       'menu_enable', 'menu_enable', 'menu_enable'])
     expect(shell.calls).toContainEqual(['log start', 'video', true])
     expect(shell.calls).toContainEqual(['title', 'Video'])
