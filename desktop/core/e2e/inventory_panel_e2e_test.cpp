@@ -1,0 +1,108 @@
+// The inventory panel in the real program under Xvfb: the folder chosen in
+// the file box (it starts in Pictures) is taken into Documents, in the
+// program's own process and then in the sandboxed one, and each output file
+// ends with the panel's summary line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "desktop/core/e2e/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+#define NEED(thing) \
+  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
+
+template <class Check>
+bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (check()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return check();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string last_line(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return {};
+  const auto start = text.rfind('\n', text.size() - 2);
+  return text.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+struct InventoryPage {
+  Desktop desktop;
+  Session page{desktop, {}};
+  std::string window;
+
+  bool ready() const { return page.ready(); }
+  const std::string& why_not() const { return page.why_not(); }
+
+  std::string panel_text() {
+    const auto text = page.script("return document.querySelector('.inventoryPanel')?.innerText ?? ''");
+    return text.is_string() ? text.get<std::string>() : std::string();
+  }
+
+  // Clicks "Choose a folder…" and chooses the folder the box starts in,
+  // which is Pictures while the sheet has no folder.
+  void take_where_the_box_starts() {
+    page.script("setTimeout(() => document.querySelector('.inventoryPanel button').click()); return 0");
+    ASSERT_TRUE(eventually([&] { return desktop.run("xdotool getactivewindow getwindowname") != "Vamu\n"; }, 20s))
+        << "no file box took the focus";
+    std::this_thread::sleep_for(500ms);  // the box takes keys once it has drawn
+    desktop.run("xdotool sleep 0.3 key Return");
+  }
+};
+
+TEST(InventoryPanel, takes_a_chosen_folder_into_documents_in_process_and_sandboxed_ending_with_its_summary) {
+  InventoryPage v;
+  NEED(v);
+  const fs::path documents = v.desktop.home() / "Documents";
+  const fs::path folder = v.desktop.home() / "Pictures";
+  fs::create_directories(documents);
+  fs::create_directories(folder / "inner");
+  std::ofstream(folder / "a.txt") << "one\n";
+  std::ofstream(folder / "inner" / "b.txt") << "two, in a folder\n";
+  ASSERT_TRUE(eventually([&] { return v.desktop.visible_windows("Vamu").size() == 1; })) << v.desktop.launch_logs();
+  v.window = v.desktop.visible_windows("Vamu").front();
+
+  // t shows the inventory view.
+  v.desktop.run("xdotool windowactivate --sync " + v.window + " key --clearmodifiers t");
+  ASSERT_TRUE(eventually([&] { return v.panel_text().find("Vamu Inventory") != std::string::npos; }));
+
+  const fs::path output = documents / "vamu-inventory.txt";
+  for (const char* process : {"main", "sandbox"}) {
+    if (std::string(process) == "sandbox") {
+      v.page.script("document.querySelectorAll('.inventoryPanel input[type=radio]')[1].click(); return 0");
+    }
+    v.take_where_the_box_starts();
+    const std::string start = "# " + folder.string() + " in the " + process + " process, done in ";
+    std::string text;
+    EXPECT_TRUE(eventually([&] {
+      text = read_file(output);
+      return last_line(text).rfind(start, 0) == 0;
+    })) << text << v.panel_text() << v.desktop.launch_logs();
+    const std::string summary = last_line(text);
+    EXPECT_NE(v.panel_text().find(", done"), std::string::npos) << v.panel_text();
+    EXPECT_NE(summary.find(": 2 folders, 2 files"), std::string::npos) << summary;
+    EXPECT_NE(text.find(folder.string() + "/inner/b.txt"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n# "), text.size() - summary.size() - 1) << "one summary line, the last: " << text;
+    // The panel shows the run it finished.
+    EXPECT_NE(v.panel_text().find(output.string()), std::string::npos) << v.panel_text();
+  }
+}
+
+}  // namespace
+}  // namespace e2e
