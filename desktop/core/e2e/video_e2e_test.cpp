@@ -132,13 +132,16 @@ TEST(VideoSurface, lies_over_the_view_where_the_page_puts_it_and_hides_at_size_z
   NEED(v);
   v.show();
   ASSERT_FALSE(v.window.empty()) << v.desktop.launch_logs();
-  const WindowInfo top = window_info(v.desktop, v.window);
+  // The page places its window as it starts, so where the window is is
+  // asked afresh each time.
+  const auto top = [&] { return window_info(v.desktop, v.window); };
 
   const std::string first = v.make(40, 30, 320, 240);
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(eventually([&] {
     const WindowInfo s = window_info(v.desktop, first);
-    return s.x == top.x + 40 && s.y == top.y + 30 && s.width == 320 && s.height == 240 &&
+    const WindowInfo t = top();
+    return s.x == t.x + 40 && s.y == t.y + 30 && s.width == 320 && s.height == 240 &&
            s.map_state == "IsViewable";
   })) << v.desktop.run("xwininfo -id " + first);
 
@@ -149,7 +152,8 @@ TEST(VideoSurface, lies_over_the_view_where_the_page_puts_it_and_hides_at_size_z
   v.place(100, 50, 200, 100);
   EXPECT_TRUE(eventually([&] {
     const WindowInfo s = window_info(v.desktop, first);
-    return s.x == top.x + 100 && s.y == top.y + 50 && s.width == 200 && s.height == 100 &&
+    const WindowInfo t = top();
+    return s.x == t.x + 100 && s.y == t.y + 50 && s.width == 200 && s.height == 100 &&
            s.map_state == "IsViewable";
   })) << v.desktop.run("xwininfo -id " + first);
 
