@@ -19,11 +19,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "desktop/core/app.h"
-#include "desktop/core/blocking_pool.h"
-#include "desktop/core/command_table.h"
-#include "desktop/core/dispatcher.h"
+#include "desktop/core/dispatch/blocking_pool.h"
+#include "desktop/core/dispatch/command_table.h"
+#include "desktop/core/dispatch/dispatcher.h"
 #include "desktop/core/shell/gtk_shell.h"
+#include "desktop/core/state/app.h"
 #include "desktop/page/config/app_config.h"
 
 namespace {

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/core/app.h"
-#include "desktop/core/blocking_pool.h"
-#include "desktop/core/command_table.h"
-#include "desktop/core/dispatcher.h"
+#include "desktop/core/dispatch/blocking_pool.h"
+#include "desktop/core/dispatch/command_table.h"
+#include "desktop/core/dispatch/dispatcher.h"
+#include "desktop/core/state/app.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

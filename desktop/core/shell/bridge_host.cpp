@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "desktop/core/dispatcher.h"
+#include "desktop/core/dispatch/dispatcher.h"
 #include "desktop/core/shell/builtins.h"
 #include "desktop/core/shell/gtk_shell.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "desktop/core/answer.h"
+#include "desktop/core/dispatch/answer.h"
 
 namespace desktop::shell {
 

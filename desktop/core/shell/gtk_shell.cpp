@@ -9,13 +9,13 @@
 
 #include <fmt/format.h>
 
-#include "desktop/core/app.h"
-#include "desktop/core/life_events.h"
 #include "desktop/core/shell/automation.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/page_scheme.h"
 #include "desktop/core/shell/shell_window.h"
 #include "desktop/core/shell/video_surface.h"
+#include "desktop/core/start/life_events.h"
+#include "desktop/core/state/app.h"
 
 namespace desktop {
 

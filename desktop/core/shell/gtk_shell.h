@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "desktop/core/shell.h"
+#include "desktop/core/windows/shell.h"
 #include "desktop/page/config/app_config.h"
 
 namespace desktop {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "desktop/core/answer.h"
+#include "desktop/core/dispatch/answer.h"
 
 namespace desktop::shell {
 

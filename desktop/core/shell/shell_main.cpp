@@ -5,10 +5,10 @@
 
 #include <clocale>
 
-#include "desktop/core/app.h"
 #include "desktop/core/shell/gtk_shell.h"
-#include "desktop/core/shell_module.h"
-#include "desktop/core/window_life.h"
+#include "desktop/core/start/shell_module.h"
+#include "desktop/core/start/window_life.h"
+#include "desktop/core/state/app.h"
 #include "plim/panic.h"
 
 extern "C" __attribute__((visibility("default"))) int vamu_shell_run(desktop::ShellStart& start) {

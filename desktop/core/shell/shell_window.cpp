@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "desktop/core/app.h"
-#include "desktop/core/life_events.h"
-#include "desktop/core/log_buffer.h"
 #include "desktop/core/shell/bridge_host.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/video_surface.h"
 #include "desktop/core/shell/window_events.h"
-#include "desktop/core/window_life.h"
+#include "desktop/core/start/life_events.h"
+#include "desktop/core/start/window_life.h"
+#include "desktop/core/state/app.h"
+#include "desktop/core/state/log_buffer.h"
 
 namespace desktop::shell {
 namespace {

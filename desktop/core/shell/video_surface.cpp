@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/core/app.h"
-#include "desktop/core/life_events.h"
-#include "desktop/core/players.h"
 #include "desktop/core/shell/gtk_shell.h"
-#include "desktop/core/video_surfaces.h"
+#include "desktop/core/start/life_events.h"
+#include "desktop/core/state/app.h"
+#include "desktop/core/windows/players.h"
+#include "desktop/core/windows/video_surfaces.h"
 
 namespace desktop::shell {
 namespace {

@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "desktop/core/shell.h"
+#include "desktop/core/windows/shell.h"
 
 namespace desktop::shell {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/core/shell/gtk_shell.h"
-#include "desktop/core/video_surfaces.h"
+#include "desktop/core/windows/video_surfaces.h"
 
 namespace desktop::shell {
 namespace {

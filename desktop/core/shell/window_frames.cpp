@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "desktop/core/shell/gtk_shell.h"
-#include "desktop/core/window_drag.h"
+#include "desktop/core/windows/window_drag.h"
 
 namespace desktop::shell {
 namespace {

@@ -1,0 +1,168 @@
+// The disk commands and the folder search as the page calls them: through
+// the real command table, on the blocking pool, answering JSON texts whose
+// keys keep their order.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+
+#include "desktop/core/dispatch/blocking_pool.h"
+#include "desktop/core/dispatch/command_table.h"
+#include "desktop/core/dispatch/dispatcher.h"
+#include "desktop/core/state/app.h"
+#include "tarvo/listing/folder_search.h"
+#include "tarvo/listing/test_tree.h"
+
+namespace desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using tarvo::testing::TempTree;
+
+std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
+void set_mtime(const std::string& path, std::int64_t seconds, long nanoseconds) {
+  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+struct DiskCommands : ::testing::Test {
+  App app;
+  BlockingPool pool;
+  CommandTable table{all_command_rows()};
+  Dispatcher dispatcher{table, app, pool};
+  TempTree tree;
+
+  Answer call(const std::string& name, const nlohmann::json& args) {
+    std::promise<Answer> answered;
+    auto future = answered.get_future();
+    EXPECT_TRUE(dispatcher.invoke(
+        {name, args.dump(), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}))
+        << name;
+    EXPECT_EQ(future.wait_for(10s), std::future_status::ready) << name;
+    return future.get();
+  }
+};
+
+TEST_F(DiskCommands, write_read_append_and_copy_round_trip_through_the_table) {
+  const std::string path = tree.path("settings.toml");
+  Answer a = call("disk_write", {{"path", path}, {"data", {0, 97, 255}}});
+  EXPECT_EQ(a.kind, Answer::Kind::Json);
+  EXPECT_EQ(a.body, "null");
+  a = call("disk_read", {{"path", path}});
+  EXPECT_EQ(a.kind, Answer::Kind::Raw);
+  EXPECT_EQ(a.body, std::string("\0a\xFF", 3));
+
+  a = call("disk_append", {{"path", path}, {"text", "z\xC3\xA9"}});
+  EXPECT_EQ(a.body, "null");
+  a = call("disk_copy", {{"source", path}, {"destination", tree.path("copy")}});
+  EXPECT_EQ(a.body, "null");
+  a = call("disk_read", {{"path", tree.path("copy")}});
+  EXPECT_EQ(a.body, std::string("\0a\xFFz\xC3\xA9", 6));
+
+  a = call("disk_write", {{"path", path}, {"data", nlohmann::json::array()}});
+  EXPECT_EQ(call("disk_read", {{"path", path}}).body, "");
+}
+
+TEST_F(DiskCommands, records_keep_their_keys_in_order) {
+  const std::string file = tree.file("d/a.jpg", "abc");
+  tree.folder("d/sub");
+  tree.file("d/.hidden.jpg");
+  set_mtime(file, 1700000000, 123999999);
+  set_mtime(tree.path("d/sub"), -5, 0);
+
+  Answer a = call("disk_stat", {{"path", file}});
+  ASSERT_EQ(a.kind, Answer::Kind::Json) << a.body;
+  EXPECT_EQ(
+      a.body.substr(0, a.body.find(",\"birthtime\":")),
+      R"({"is_file":true,"is_dir":false,"is_symlink":false,"size":3,"atime":1700000000123,"mtime":1700000000123)");
+
+  a = call("disk_peek", {{"path", tree.path("d")}, {"extensions", {".jpg"}}});
+  EXPECT_EQ(a.body, R"({"files":1,"folders":["sub"]})");
+
+  tree.file("e/one.JPG", "12345");
+  set_mtime(tree.path("e/one.JPG"), 1, 2000000);
+  a = call("disk_readdir", {{"path", tree.path("e")}});
+  EXPECT_EQ(a.body,
+            R"([{"name":"one.JPG","is_file":true,"is_dir":false,"is_symlink":false,"size":5,"mtime":1002}])");
+  tree.folder("empty");
+  EXPECT_EQ(call("disk_readdir", {{"path", tree.path("empty")}}).body, "[]");
+
+  tree.file(std::string("f/x\xFF\"y"));
+  a = call("disk_readdir", {{"path", tree.path("f")}});
+  EXPECT_TRUE(a.body.starts_with("[{\"name\":\"x\xEF\xBF\xBD\\\"y\",")) << a.body;
+}
+
+TEST_F(DiskCommands, failures_answer_the_systems_text_alone) {
+  tree.file("plain", "x");
+  struct Case {
+    std::string name;
+    nlohmann::json args;
+    std::string failure;
+  };
+  const std::string missing = tree.path("missing");
+  const Case cases[] = {
+      {"disk_read", {{"path", missing}}, "No such file or directory (os error 2)"},
+      {"disk_stat", {{"path", missing}}, "No such file or directory (os error 2)"},
+      {"disk_readdir", {{"path", missing}}, "No such file or directory (os error 2)"},
+      {"disk_readdir", {{"path", tree.path("plain")}}, "Not a directory (os error 20)"},
+      {"disk_readdir", {{"path", ""}}, "No such file or directory (os error 2)"},
+      {"disk_peek",
+       {{"path", tree.path("plain")}, {"extensions", {".jpg"}}},
+       "Not a directory (os error 20)"},
+      {"disk_copy",
+       {{"source", missing}, {"destination", tree.path("x")}},
+       "No such file or directory (os error 2)"},
+      {"disk_append",
+       {{"path", tree.path("missing/x")}, {"text", "t"}},
+       "No such file or directory (os error 2)"},
+      {"disk_write",
+       {{"path", tree.path("plain")}, {"data", {256}}},
+       "command disk_write: the argument data must be a list of byte values (0 to 255), not one of 256"},
+      {"disk_copy", {{"source", missing}}, "command disk_copy: the argument destination is missing"},
+      {"disk_peek",
+       {{"path", missing}, {"extensions", ".jpg"}},
+       "command disk_peek: the argument extensions must be a list of texts, not \".jpg\""},
+  };
+  for (const Case& c : cases) {
+    Answer a = call(c.name, c.args);
+    EXPECT_EQ(a.kind, Answer::Kind::Failure) << c.name << c.args;
+    EXPECT_EQ(a.body, c.failure) << c.name << c.args;
+  }
+  EXPECT_EQ(call("disk_read", {{"path", tree.path("plain")}}).body, "x") << "a refused write changed nothing";
+}
+
+TEST_F(DiskCommands, find_folders_answers_one_page_and_where_it_stopped) {
+  tree.file("a/p.jpg");
+  tree.file("a/q.JPG");
+  tree.file("b/p.jpg");
+  tree.file("c/p.jpg");
+  const std::uint32_t above = static_cast<std::uint32_t>(tarvo::path_ancestors(tree.root()).size());
+  const std::string root = tree.root();
+  Answer a =
+      call("find_folders",
+           {{"from", root}, {"forward", true}, {"extensions", {".jpg"}}, {"want", 2}, {"examine", 1000}});
+  EXPECT_EQ(a.body, "{\"folders\":[{\"path\":" + quoted(root + "/a") + ",\"files\":2},{\"path\":" +
+                        quoted(root + "/b") + ",\"files\":1}],\"stopped\":" + quoted(root + "/b") +
+                        ",\"done\":false,\"examined\":" + std::to_string(above + 3) + ",\"refused\":0}");
+  a = call(
+      "find_folders",
+      {{"from", root + "/c"}, {"forward", false}, {"extensions", {".jpg"}}, {"want", 1}, {"examine", 1000}});
+  EXPECT_EQ(a.body, "{\"folders\":[{\"path\":" + quoted(root + "/b") +
+                        ",\"files\":1}],\"stopped\":" + quoted(root + "/b") +
+                        ",\"done\":false,\"examined\":" + std::to_string(above + 2) + ",\"refused\":0}");
+  a = call("find_folders",
+           {{"from", ""}, {"forward", true}, {"extensions", {".jpg"}}, {"want", 1}, {"examine", 1}});
+  EXPECT_EQ(a.body, R"({"folders":[],"stopped":"","done":true,"examined":1,"refused":1})");
+  a = call("find_folders", {{"from", "/"},
+                            {"forward", false},
+                            {"extensions", nlohmann::json::array()},
+                            {"want", 1},
+                            {"examine", 1}});
+  EXPECT_EQ(a.body, R"({"folders":[],"stopped":"","done":true,"examined":0,"refused":0})");
+}
+
+}  // namespace
+}  // namespace desktop

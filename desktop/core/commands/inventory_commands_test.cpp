@@ -1,0 +1,191 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "desktop/core/dispatch/blocking_pool.h"
+#include "desktop/core/dispatch/command_table.h"
+#include "desktop/core/dispatch/dispatcher.h"
+#include "desktop/core/state/app.h"
+#include "tarvo/inventory/records.h"
+
+namespace desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using std::chrono::seconds;
+
+constexpr const char* quick = R"({"sha1":false,"sha256":false,"blake3":false,"indent":false,"video":[],"sandbox":false})";
+constexpr const char* hashing = R"({"sha1":false,"sha256":true,"blake3":false,"indent":false,"video":[],"sandbox":false})";
+
+struct InventoryCommands : ::testing::Test {
+  App app;
+  BlockingPool pool;
+  CommandTable table{all_command_rows()};
+  Dispatcher dispatcher{table, app, pool};
+  fs::path folder = fs::temp_directory_path() / ("vamu-inventory-commands-" + std::to_string(::getpid()));
+
+  void SetUp() override {
+    fs::create_directories(folder / "tree" / "sub");
+    std::ofstream(folder / "tree" / "a.txt") << "alpha";
+    std::ofstream(folder / "tree" / "sub" / "b.txt") << "beta!";
+    // A large file that costs no disk: long enough to watch and stop.
+    fs::create_directories(folder / "big");
+    const int fd = ::open((folder / "big" / "sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 64LL << 30), 0);
+    ::close(fd);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string quoted(const fs::path& p) { return json(p.string()).dump(); }
+  std::string take_args(const fs::path& tree, const fs::path& output, const char* options) {
+    return R"({"folder":)" + quoted(tree) + R"(,"output":)" + quoted(output) + R"(,"options":)" + options + "}";
+  }
+
+  std::future<Answer> take(const std::string& args, const std::string& window = "window-1") {
+    auto answered = std::make_shared<std::promise<Answer>>();
+    auto future = answered->get_future();
+    EXPECT_TRUE(dispatcher.invoke({"inventory_take", args, window, [answered](Answer a) { answered->set_value(std::move(a)); }}));
+    return future;
+  }
+  Answer sync(const char* name, const fs::path& output) {
+    Answer answer;
+    EXPECT_TRUE(dispatcher.invoke({name, R"({"output":)" + quoted(output) + "}", "window-1", [&](Answer a) { answer = std::move(a); }}));
+    return answer;
+  }
+  static Answer wait(std::future<Answer>& future) {
+    EXPECT_EQ(future.wait_for(seconds(120)), std::future_status::ready);
+    return future.get();
+  }
+  // Waits until the run is reading its large file.
+  void until_reading(const fs::path& output) {
+    for (int i = 0; i < 60000; ++i) {
+      const Answer a = sync("inventory_progress", output);
+      if (a.body != "null") {
+        const auto p = tarvo::inventory::progress_from_text(a.body);
+        EXPECT_TRUE(p) << a.body;
+        if (p && p->read > 0) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << "the run never began to read";
+  }
+};
+
+TEST_F(InventoryCommands, take_answers_the_final_progress_and_is_gone_afterwards) {
+  EXPECT_EQ(sync("inventory_progress", folder / "out.txt").body, "null");
+  auto done = take(take_args(folder / "tree", folder / "out.txt", quick));
+  const Answer a = wait(done);
+  ASSERT_EQ(a.kind, Answer::Kind::Json) << a.body;
+  EXPECT_EQ(a.body, R"({"folders":2,"files":2,"bytes":10,"size":5,"read":0,"path":)" +
+                        quoted(folder / "tree" / "sub" / "b.txt") + R"(,"stopped":false})");
+  EXPECT_EQ(sync("inventory_progress", folder / "out.txt").body, "null");
+  std::ifstream out(folder / "out.txt");
+  std::string line;
+  int lines = 0;
+  while (std::getline(out, line)) ++lines;
+  EXPECT_EQ(lines, 2);
+}
+
+TEST_F(InventoryCommands, a_run_is_followed_refused_twice_and_stopped) {
+  const fs::path output = folder / "big.txt";
+  auto running = take(take_args(folder / "big", output, hashing));
+  until_reading(output);
+  const auto live = tarvo::inventory::progress_from_text(sync("inventory_progress", output).body);
+  ASSERT_TRUE(live);
+  EXPECT_FALSE(live->stopped);
+  EXPECT_EQ(live->path, (folder / "big" / "sparse").string());
+  EXPECT_EQ(live->size, 64ull << 30);
+
+  for (const fs::path& again : {output, folder / "." / "big.txt"}) {
+    auto refused = take(take_args(folder / "tree", again, quick));
+    const Answer a = wait(refused);
+    EXPECT_EQ(a.kind, Answer::Kind::Failure);
+    EXPECT_EQ(a.body, "inventory: one is already writing " + again.string());
+  }
+  // Another output runs beside it.
+  auto beside = take(take_args(folder / "tree", folder / "other.txt", quick));
+  EXPECT_EQ(wait(beside).kind, Answer::Kind::Json);
+
+  EXPECT_EQ(sync("inventory_stop", folder / "nothing.txt").body, "null");
+  EXPECT_EQ(sync("inventory_stop", output).body, "null");
+  EXPECT_EQ(sync("inventory_stop", output).body, "null");
+  const Answer stopped = wait(running);
+  ASSERT_EQ(stopped.kind, Answer::Kind::Json) << stopped.body;
+  const auto p = tarvo::inventory::progress_from_text(stopped.body);
+  ASSERT_TRUE(p) << stopped.body;
+  EXPECT_TRUE(p->stopped);
+  EXPECT_EQ(p->files, 1u);
+  EXPECT_GT(p->bytes, 0u);
+  EXPECT_LT(p->bytes, 64ull << 30);
+  EXPECT_EQ(fs::file_size(output), 0u) << "a file stopped in its digests has no entry";
+  EXPECT_EQ(sync("inventory_progress", output).body, "null");
+}
+
+TEST_F(InventoryCommands, a_closing_window_stops_its_own_runs_only) {
+  auto first = take(take_args(folder / "big", folder / "one.txt", hashing), "window-1");
+  auto second = take(take_args(folder / "big", folder / "two.txt", hashing), "window-1");
+  auto other = take(take_args(folder / "big", folder / "three.txt", hashing), "window-2");
+  until_reading(folder / "one.txt");
+  until_reading(folder / "two.txt");
+  until_reading(folder / "three.txt");
+  stop_window_inventories(app.inventories, "window-1");
+  for (auto* run : {&first, &second}) {
+    const auto p = tarvo::inventory::progress_from_text(wait(*run).body);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->stopped);
+  }
+  const auto still = tarvo::inventory::progress_from_text(sync("inventory_progress", folder / "three.txt").body);
+  ASSERT_TRUE(still);
+  EXPECT_FALSE(still->stopped);
+  sync("inventory_stop", folder / "three.txt");
+  EXPECT_TRUE(tarvo::inventory::progress_from_text(wait(other).body).value().stopped);
+}
+
+TEST_F(InventoryCommands, a_failed_run_is_gone_before_its_failure_is_answered) {
+  const fs::path output = folder / "missing" / "out.txt";
+  for (int i = 0; i < 2; ++i) {
+    auto failed = take(take_args(folder / "tree", output, quick));
+    const Answer a = wait(failed);
+    EXPECT_EQ(a.kind, Answer::Kind::Failure);
+    EXPECT_EQ(a.body, "inventory: " + output.string() + ": No such file or directory (os error 2)");
+  }
+  auto sandboxed = take(take_args(folder / "tree", folder / "s.txt",
+                                  R"({"sha1":false,"sha256":false,"blake3":false,"indent":false,"video":[],"sandbox":true})"));
+  const Answer s = wait(sandboxed);
+  EXPECT_EQ(s.kind, Answer::Kind::Failure);
+  EXPECT_TRUE(s.body.starts_with("inventory: the sandbox process: ")) << s.body;
+}
+
+TEST_F(InventoryCommands, bad_arguments_are_refused_before_anything_runs) {
+  struct Case {
+    std::string args;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {R"({"folder":"/x","output":"/y"})", "command inventory_take: the argument options is missing"},
+      {R"({"folder":"/x","output":"/y","options":{}})",
+       "command inventory_take: the argument options cannot be read: missing field `sha1`"},
+      {R"({"folder":"/x","output":"/y","options":[true,true,true,true,[]]})",
+       "command inventory_take: the argument options cannot be read: invalid length 5, expected struct Options with 8 elements"},
+      {R"({"folder":1,"output":"/y","options":{}})", "command inventory_take: the argument folder must be a text, not 1"},
+  };
+  for (const auto& c : cases) {
+    auto answer = take(c.args);
+    const Answer a = wait(answer);
+    EXPECT_EQ(a.kind, Answer::Kind::Failure);
+    EXPECT_EQ(a.body, c.failure);
+  }
+  EXPECT_FALSE(fs::exists("/y"));
+}
+
+}  // namespace
+}  // namespace desktop

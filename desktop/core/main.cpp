@@ -1,3 +1,0 @@
-#include "desktop/core/run.h"
-
-int main(int argc, char** argv) { return desktop::run(argc, argv); }

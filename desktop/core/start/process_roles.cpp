@@ -1,0 +1,31 @@
+#include "desktop/core/start/process_roles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "brisol/sandbox/sandbox_check.h"
+
+namespace desktop {
+
+Role choose_role(int argc, const char* const* argv) {
+  if (argc < 2 || argv[1] == nullptr) return Role::Window;
+  // Byte-for-byte equality also settles "not valid UTF-8": such an argument
+  // equals no flag.
+  const char* first = argv[1];
+  if (std::strcmp(first, "--inventory") == 0) return Role::Inventory;
+  if (std::strcmp(first, "--inventory-sandbox") == 0) return Role::InventorySandbox;
+  if (std::strcmp(first, "--sandbox-check") == 0) return Role::SandboxCheck;
+  return Role::Window;
+}
+
+void sandbox_check_main(int argc, const char* const* argv) {
+  const std::vector<std::string> arguments(argv + 2, argv + argc);
+  const int code = brisol::sandbox_check(arguments);
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace desktop

@@ -1,0 +1,77 @@
+#include "desktop/core/state/log_buffer.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "brisol/replace_file.h"
+#include "plim/tick_text.h"
+
+namespace desktop {
+
+void LogBuffer::start(const std::string& path) {
+  std::lock_guard guard(lock_);
+  if (path_.empty()) path_ = path;
+}
+
+void LogBuffer::append(std::string_view text) {
+  std::lock_guard guard(lock_);
+  if (!path_.empty()) text_.append(text);
+}
+
+void LogBuffer::line(std::string_view message, std::int64_t now_ms) {
+  const std::uint64_t tick =
+      now_ms < 0 || !plim::is_tick(static_cast<std::uint64_t>(now_ms)) ? 0 : static_cast<std::uint64_t>(now_ms);
+  const std::string time = plim::tick_format(tick, "hh24:mm:ss.ttt");
+  std::lock_guard guard(lock_);
+  if (path_.empty()) return;
+  text_ += core_log_tag;
+  text_ += ' ';
+  text_ += time;
+  text_ += ' ';
+  text_ += message;
+  text_ += '\n';
+}
+
+void LogBuffer::line(std::string_view message) { line(message, wall_clock_ms()); }
+
+void LogBuffer::write_out(std::FILE* errors) {
+  std::lock_guard guard(lock_);
+  if (!path_.empty() && !text_.empty()) {
+    const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+    if (!parent.empty()) {
+      std::error_code ignored;
+      std::filesystem::create_directories(parent, ignored);
+    }
+    auto written = brisol::replace_file(path_, text_);
+    if (!written) {
+      fmt::print(errors, "could not write the log on the way out: {}\n", written.error());
+      std::fflush(errors);
+    }
+  }
+  path_.clear();
+  text_.clear();
+}
+
+std::string LogBuffer::path() const {
+  std::lock_guard guard(lock_);
+  return path_;
+}
+
+std::string LogBuffer::text() const {
+  std::lock_guard guard(lock_);
+  return text_;
+}
+
+LogBuffer& process_log() {
+  static LogBuffer log;
+  return log;
+}
+
+std::int64_t wall_clock_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace desktop

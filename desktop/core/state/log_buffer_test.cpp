@@ -1,0 +1,143 @@
+#include "desktop/core/state/log_buffer.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "desktop/core/state/held_files.h"
+
+namespace fs = std::filesystem;
+
+namespace desktop {
+namespace {
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vamu-log-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path); }
+};
+
+std::string content(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a function wrote to a stream, as text.
+struct Captured {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = ::open_memstream(&buffer, &size);
+  std::string text() {
+    std::fflush(stream);
+    return std::string(buffer, size);
+  }
+  ~Captured() {
+    std::fclose(stream);
+    std::free(buffer);
+  }
+};
+
+TEST(LogBuffer, the_core_tag_is_as_long_as_a_first_window_label) {
+  EXPECT_EQ(core_log_tag.size(), std::string("window-1").size());
+}
+
+TEST(LogBuffer, the_first_path_wins_and_holds_every_later_append) {
+  TempFolder t;
+  LogBuffer log;
+  log.append("dropped before a start\n");
+  log.start("");
+  log.append("dropped: an empty path starts nothing\n");
+  log.start((t.path / "a.log").string());
+  log.append("one\n");
+  log.start((t.path / "b.log").string());
+  log.append("two");
+  log.write_out();
+  EXPECT_EQ(content(t.path / "a.log"), "one\ntwo");
+  EXPECT_FALSE(fs::exists(t.path / "b.log"));
+  EXPECT_EQ(log.path(), "");
+}
+
+TEST(LogBuffer, core_lines_carry_the_tag_and_the_utc_time) {
+  LogBuffer log;
+  log.line("dropped without a log", 0);
+  log.start("/nowhere/x.log");
+  log.line("last millisecond", 86400000LL * 19000 + 86399999);
+  log.line("before 1970", -5000);
+  log.line("past the year 9999", 253402300800000LL);
+  EXPECT_EQ(log.text(),
+            "core---- 23:59:59.999 last millisecond\n"
+            "core---- 00:00:00.000 before 1970\n"
+            "core---- 00:00:00.000 past the year 9999\n");
+}
+
+TEST(LogBuffer, a_log_in_a_missing_folder_is_written_after_the_folder_is_made) {
+  TempFolder t;
+  LogBuffer log;
+  const auto file = t.path / "vamu-temp" / "deeper" / "run.log";
+  log.start(file.string());
+  log.append("row\n");
+  log.write_out();
+  EXPECT_EQ(content(file), "row\n");
+}
+
+TEST(LogBuffer, a_started_log_without_text_writes_no_file) {
+  TempFolder t;
+  LogBuffer log;
+  log.start((t.path / "empty.log").string());
+  log.write_out();
+  EXPECT_FALSE(fs::exists(t.path / "empty.log"));
+}
+
+TEST(LogBuffer, a_failed_write_says_so_on_the_error_stream_and_clears_the_log) {
+  TempFolder t;
+  fs::create_directory(t.path / "taken");
+  LogBuffer log;
+  log.start((t.path / "taken").string());
+  log.append("row\n");
+  Captured errors;
+  log.write_out(errors.stream);
+  EXPECT_EQ(errors.text(), "could not write the log on the way out: Is a directory (os error 21)\n");
+  EXPECT_EQ(log.path(), "");
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(ExitFiles, each_held_file_is_written_once_over_two_exit_passes) {
+  TempFolder t;
+  ExitFiles held;
+  const auto settings = (t.path / "vamu.toml").string();
+  exit_files_hold(held, settings, "first\n");
+  Captured errors;
+  write_exit_files(held, errors.stream);
+  EXPECT_EQ(content(settings), "first\n");
+  fs::remove(settings);
+  write_exit_files(held, errors.stream);
+  EXPECT_FALSE(fs::exists(settings)) << "the second pass writes only what was held in between";
+  exit_files_hold(held, settings, "between\n");
+  write_exit_files(held, errors.stream);
+  EXPECT_EQ(content(settings), "between\n");
+  EXPECT_EQ(errors.text(), "");
+}
+
+TEST(ExitFiles, a_file_in_a_missing_folder_fails_with_one_line_and_the_rest_are_written) {
+  TempFolder t;
+  ExitFiles held;
+  exit_files_hold(held, (t.path / "absent" / "x.toml").string(), "lost");
+  exit_files_hold(held, (t.path / "kept.toml").string(), "kept");
+  Captured errors;
+  write_exit_files(held, errors.stream);
+  EXPECT_EQ(errors.text(), "could not write a file on the way out: No such file or directory (os error 2)\n");
+  EXPECT_EQ(content(t.path / "kept.toml"), "kept");
+  EXPECT_FALSE(fs::exists(t.path / "absent"));
+}
+
+}  // namespace
+}  // namespace desktop

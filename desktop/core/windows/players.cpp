@@ -1,0 +1,174 @@
+#include "desktop/core/windows/players.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "brisol/media/mpv_text.h"
+
+namespace desktop {
+namespace {
+
+// Workarounds for libmpv 0.35 (Debian 12); each can go once the oldest
+// supported libmpv has what the page asks for.
+namespace libmpv_035 {
+
+// With "wid" the library makes its own child window in ours and, unless told
+// otherwise, takes the pointer's events there; the video child window has to
+// see them to send them to the page. Set first, so that a page that names
+// the option itself still has the last word.
+bool embeds(const brisol::OptionPairs& options) {
+  return std::any_of(options.begin(), options.end(), [](const auto& pair) { return pair.first == "wid"; });
+}
+constexpr const char* pointer_option = "input-cursor";
+constexpr const char* pointer_value = "no";
+
+// 0.35 knows no "ignore" for video-aspect-method. Its way to square pixels is
+// video-aspect-override "no", and "-1" gives the file's aspect back.
+bool sets_aspect_method(const std::vector<std::string>& args) {
+  return args.size() == 3 && args[0] == "set" && args[1] == "video-aspect-method";
+}
+
+int run(const brisol::MpvApi& api, mpv_handle* handle, std::vector<const char*> args) {
+  args.push_back(nullptr);
+  return api.command(handle, args.data());
+}
+
+// The command as sent, then what 0.35 needs around it.
+int send(const brisol::MpvApi& api, mpv_handle* handle, const std::vector<std::string>& args,
+         std::vector<const char*>& array) {
+  int result = api.command(handle, array.data());
+  if (!sets_aspect_method(args)) return result;
+  if (args[2] == "ignore") {
+    if (result < 0) result = run(api, handle, {"set", "video-aspect-override", "no"});
+  } else if (result >= 0) {
+    run(api, handle, {"set", "video-aspect-override", "-1"});
+  }
+  return result;
+}
+
+}  // namespace libmpv_035
+
+}  // namespace
+
+namespace {
+std::atomic<PlayerDestroyedHook> player_destroyed_hook{nullptr};
+std::atomic<int> alive{0};
+
+void destroy_handle(const brisol::MpvApi& api, mpv_handle* handle) {
+  api.terminate_destroy(handle);
+  alive.fetch_sub(1);
+  if (auto hook = player_destroyed_hook.load()) hook();
+}
+}  // namespace
+
+int players_alive() { return alive.load(); }
+
+void set_player_destroyed_hook(PlayerDestroyedHook hook) { player_destroyed_hook.store(hook); }
+
+std::shared_ptr<Player> players_take(Players& players, const std::string& label) {
+  std::lock_guard guard(players.lock);
+  auto found = players.map.find(label);
+  if (found == players.map.end()) return nullptr;
+  auto player = std::move(found->second);
+  players.map.erase(found);
+  return player;
+}
+
+plim::Result<std::shared_ptr<Player>> players_get(Players& players, const std::string& label) {
+  std::lock_guard guard(players.lock);
+  auto found = players.map.find(label);
+  if (found == players.map.end()) return plim::failure("this window has no player");
+  return found->second;
+}
+
+plim::Result<LockedPlayer> player_lock(Player& player) {
+  std::unique_lock guard(player.lock);
+  if (player.handle == nullptr) return plim::failure("the player has been stopped");
+  mpv_handle* handle = player.handle;
+  return LockedPlayer{std::move(guard), handle};
+}
+
+void player_stop(Player& player) {
+  std::lock_guard guard(player.lock);
+  if (player.handle == nullptr) return;
+  destroy_handle(*player.api, player.handle);
+  player.handle = nullptr;
+}
+
+void close_player_work(std::shared_ptr<Player> player) {
+  if (player) player_stop(*player);
+}
+
+plim::Result<void> player_start(Players& players, const std::string& label,
+                                const brisol::OptionPairs& options) {
+  // The window's old player goes before the new one is made, whatever follows.
+  if (auto old = players_take(players, label)) player_stop(*old);
+
+  const brisol::MpvApi* library = players.api;
+  if (library == nullptr) {
+    auto real = brisol::real_mpv();
+    if (!real) return plim::failure(std::move(real.error()));
+    library = *real;
+  }
+  const brisol::MpvApi& api = *library;
+  mpv_handle* handle = api.create();
+  if (handle == nullptr) return plim::failure("mpv_create answered null");
+  alive.fetch_add(1);
+  const auto fail = [&](std::string text) {
+    destroy_handle(api, handle);
+    return plim::failure(std::move(text));
+  };
+  if (libmpv_035::embeds(options)) {
+    api.set_option_string(handle, libmpv_035::pointer_option, libmpv_035::pointer_value);
+  }
+  for (const auto& [name, value] : options) {
+    auto c_name = brisol::c_string(name);
+    if (!c_name) return fail(std::move(c_name.error()));
+    auto c_value = brisol::c_string(value);
+    if (!c_value) return fail(std::move(c_value.error()));
+    const int result = api.set_option_string(handle, c_name->c_str(), c_value->c_str());
+    if (result < 0) {
+      return fail(
+          fmt::format("mpv_set_option_string {}={}: {}", name, value, brisol::mpv_error_text(api, result)));
+    }
+  }
+  const int result = api.initialize(handle);
+  if (result < 0) return fail("mpv_initialize: " + brisol::mpv_error_text(api, result));
+
+  auto player = std::make_shared<Player>(api, handle);
+  std::shared_ptr<Player> overtaken;
+  {
+    std::lock_guard guard(players.lock);
+    auto& slot = players.map[label];
+    overtaken = std::move(slot);  // a second start for this window finished in between
+    slot = std::move(player);
+  }
+  if (overtaken) player_stop(*overtaken);
+  return {};
+}
+
+plim::Result<void> player_send(Player& player, const std::vector<std::string>& args) {
+  auto locked = player_lock(player);
+  if (!locked) return plim::failure(std::move(locked.error()));
+  auto strings = brisol::c_strings(args);
+  if (!strings) return plim::failure(std::move(strings.error()));
+  auto array = brisol::c_string_array(*strings);
+  const int result = libmpv_035::send(*player.api, locked->handle, args, array);
+  if (result < 0) {
+    return plim::failure(fmt::format("mpv_command {}: {}", args.empty() ? std::string() : args.front(),
+                                     brisol::mpv_error_text(*player.api, result)));
+  }
+  return {};
+}
+
+plim::Result<std::string> player_read(Player& player, const std::string& name) {
+  auto locked = player_lock(player);
+  if (!locked) return plim::failure(std::move(locked.error()));
+  auto c_name = brisol::c_string(name);
+  if (!c_name) return plim::failure(std::move(c_name.error()));
+  return brisol::mpv_property_text(*player.api, locked->handle, c_name->c_str());
+}
+
+}  // namespace desktop
