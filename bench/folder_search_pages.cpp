@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"

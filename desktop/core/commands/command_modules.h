@@ -25,4 +25,7 @@ std::vector<CommandRow> scout_commands();
 std::vector<CommandRow> thumbnail_commands();
 std::vector<CommandRow> inventory_commands();
 
+// Every command of the program, in the table's order.
+std::vector<CommandRow> all_command_rows();
+
 }  // namespace desktop

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/dispatcher.h"
 #include "desktop/core/state/app.h"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "brisol/machine/memory.h"
+#include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"

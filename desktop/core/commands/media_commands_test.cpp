@@ -8,6 +8,7 @@
 
 #include "brisol/media/mpv_load.h"
 #include "brisol/media/testing/fake_mpv.h"
+#include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "brisol/opener/desktop_fixture_test.h"
+#include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"

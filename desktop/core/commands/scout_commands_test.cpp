@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"

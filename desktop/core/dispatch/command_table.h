@@ -1,8 +1,8 @@
 #pragma once
 // The command table: every named command the page can invoke, each with how
 // it runs and its handler. Command modules keep their own rows next to their
-// code (`disk_commands()` in disk_commands.cpp, and so on); command_list.cpp
-// gathers them into the one table.
+// code (`disk_commands()` in disk_commands.cpp, and so on);
+// commands/command_list.cpp gathers them into the one table.
 //
 // Handlers all have one shape: they take their arguments from the Call, and
 // answer a value, raw bytes or a failure text. A handler never throws for a
@@ -47,8 +47,5 @@ class CommandTable {
   std::array<std::pair<std::uint16_t, std::uint16_t>, longest + 1> by_length_{};
   std::vector<std::uint16_t> by_length_order_;
 };
-
-// Every command of the program, in the table's order.
-std::vector<CommandRow> all_command_rows();
 
 }  // namespace desktop

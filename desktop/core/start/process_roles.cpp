@@ -1,12 +1,6 @@
 #include "desktop/core/start/process_roles.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
-
-#include "brisol/sandbox/sandbox_check.h"
 
 namespace desktop {
 
@@ -19,13 +13,6 @@ Role choose_role(int argc, const char* const* argv) {
   if (std::strcmp(first, "--inventory-sandbox") == 0) return Role::InventorySandbox;
   if (std::strcmp(first, "--sandbox-check") == 0) return Role::SandboxCheck;
   return Role::Window;
-}
-
-void sandbox_check_main(int argc, const char* const* argv) {
-  const std::vector<std::string> arguments(argv + 2, argv + argc);
-  const int code = brisol::sandbox_check(arguments);
-  std::fflush(nullptr);
-  std::_Exit(code);
 }
 
 }  // namespace desktop

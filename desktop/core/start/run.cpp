@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brisol/sandbox/sandboxed_run.h"
+#include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"
@@ -16,6 +17,7 @@
 #include "desktop/core/state/app.h"
 #include "desktop/core/state/log_buffer.h"
 #include "desktop/core/state/start_time.h"
+#include "desktop/core/workers/worker_roles.h"
 #include "desktop/page/config/app_config.h"
 #include "plim/panic.h"
 

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "brisol/inventory/run_inventory.h"
-#include "desktop/core/start/process_roles.h"
 #include "desktop/core/workers/worker_input.h"
+#include "desktop/core/workers/worker_roles.h"
 #include "plim/os_error.h"
 #include "tarvo/inventory/records.h"
 
