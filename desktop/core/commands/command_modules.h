@@ -1,5 +1,9 @@
 #pragma once
-// The rows of each command module, gathered by command_list.cpp.
+// The commands room (desktop/core/commands): one file per command module,
+// each registering its own rows beside its handlers, with its tests, and
+// command_list.cpp, which gathers the rows into the one table. A new command
+// changes this room alone. Handlers reach the process through the Call
+// (dispatch), its state objects (state) and the window model (windows).
 
 #include <vector>
 

@@ -1,4 +1,10 @@
 #pragma once
+// The dispatch room (desktop/core/dispatch): how a page's invocation becomes
+// a handler's answer. The command table (command_table.h), the Call and its
+// argument readers (call.h), the answers (answer.h), the dispatcher here and
+// the blocking pool (blocking_pool.h). It knows no command: the commands room
+// fills the table.
+//
 // The command dispatcher: every invocation from a page comes through here on
 // the main thread.
 //

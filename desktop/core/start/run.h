@@ -1,5 +1,10 @@
 #pragma once
-// Start-up: every copy of the program begins here.
+// The start room (desktop/core/start): every copy of the program begins
+// here. It chooses the process role and hands a worker role to its entry;
+// a window process records its start time, registers its state objects,
+// builds the command table and the dispatcher, loads the window module and
+// runs it. The run and window events the module reports are answered here
+// too (life_events.h, window_life.h). The one room that uses all the others.
 
 namespace desktop {
 

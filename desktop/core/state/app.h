@@ -1,4 +1,10 @@
 #pragma once
+// The state room (desktop/core/state): the window process's state objects
+// (App here, the held files, the running inventories), the process's log
+// buffer and its start time. Start, the commands and the dispatcher reach
+// them; of the other rooms they use only the window model (App holds the
+// players).
+//
 // The window process's state objects, in the order they are registered, and
 // the shell they live in. Each state object is its own lock around its map,
 // taken for one short update at a time; no code takes two at once.

@@ -1,4 +1,10 @@
 #pragma once
+// The windows room (desktop/core/windows): the display-free model of a
+// window that the window module (desktop/core/shell) fills: the Shell
+// interface here, the window turn and notes, the frame, drag and copy, the
+// file boxes, the video surfaces and the media players. Nothing here uses
+// another room of the core.
+//
 // The web-view shell as the core sees it: windows with the system web view,
 // events to a window's page, and the way out. The window module (the only
 // code that touches GTK and WebKit, loaded by the window role alone) fills
