@@ -1,0 +1,190 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { fakeEngine } from '../../images/testdata/fake_engine.js'
+import { pictureCore } from '../../images/testdata/picture_core.js'
+
+const state = vi.hoisted(() => ({ core: undefined, known: undefined, lines: [] }))
+vi.mock('../../bridge.js', () => ({
+  invoke: (name, args) => state.core.invoke(name, args),
+  knownFolder: (name) => state.known(name),
+}))
+vi.mock('../../lib/log.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  logLine: (text) => state.lines.push(text),
+  logFailure: (context, failure) => state.lines.push(`${context}: ${failure}`),
+  logThumb: () => {},
+  logBucket: () => {},
+  logLoad: () => {},
+}))
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+const pictures = (folder, n) => Object.fromEntries(Array.from({ length: n }, (_, i) => [`${folder}/${i}.jpg`, { width: 64, height: 48 }]))
+
+let Sheet
+let model
+let settings
+let wrapper
+beforeEach(async () => {
+  vi.resetModules()
+  vi.restoreAllMocks()
+  state.lines = []
+  state.known = async (name) => `/home/ada/${name}`
+  state.core = pictureCore({ pictures: { ...pictures('/home/ada/Desktop', 3), ...pictures('/p/a', 2), ...pictures('/p/b', 1) } })
+  fakeEngine()
+  ;({ default: Sheet } = await import('./Sheet.vue'))
+  model = await import('../../folders/model.js')
+  settings = await import('../../lib/settings.js')
+  Object.assign(settings.settingsStore.thumbnail, { fit: 'SquareFit', beam: 'Small', small: 120 })
+  settings.settingsStore.sheet.buckets = 10
+  wrapper = mount(Sheet, { attachTo: document.body })
+})
+afterEach(() => wrapper.unmount())
+
+// The text of an element with its line breaks as "\n".
+const brokenText = (element) => [...element.childNodes].map((node) => {
+  if (node.nodeType === 3) return node.textContent
+  if (node.nodeName === 'BR') return '\n'
+  return node.nodeType === 1 ? brokenText(node) : ''
+}).join('')
+
+const captions = () => wrapper.findAll('.myBucketCaption').map((caption) => caption.text())
+const pageShown = () => vi.waitFor(() => expect(wrapper.findAll('.myBucket').length).toBeGreaterThan(0))
+const calls = (name) => state.core.calls.filter((call) => call.name === name).length
+const button = (text) => wrapper.findAll('button, a').find((b) => b.text() === text)
+
+describe('the welcome text', () => {
+  it('says what the program is and offers ways in', () => {
+    const paragraphs = wrapper.findAll('.myWelcome p').map((p) => brokenText(p.element).trim())
+    expect(paragraphs).toEqual([
+      'Vamu',
+      'A multimedia file manager designed\nwith privacy and precision in mind',
+      'Browse Desktop, Documents, Downloads,\nchoose a folder, or open a file.',
+      'S key for settings and options,\nH key for quick help,\nand web-based User Guide.',
+    ])
+    expect(wrapper.findAll('.myPagerBar')).toHaveLength(0)
+  })
+
+  it('opens a known folder\'s first page', async () => {
+    await button('Desktop').trigger('click')
+    await pageShown()
+    expect(model.currentFolder.value).toBe('/home/ada/Desktop')
+    // Pictures smaller than their fit: canvases of their own 64 x 48 pixels.
+    await vi.waitFor(() => expect(captions()).toEqual([
+      '/home/ada/Desktop · Images 1 through 3 of 3 · 36\u2009KB',
+      '/p/a · Images 1 through 2 of 2 · 24\u2009KB',
+      '/p/b · Image 1 of 1 · 12\u2009KB',
+    ]))
+    expect(wrapper.find('.myWelcome').exists()).toBe(false)
+  })
+
+  it.each([
+    ['a known folder the shell cannot find', async () => { throw 'shell: no folder named Desktop' }, 'sheet: finding a folder: shell: no folder named Desktop'],
+    ['a known folder that cannot be listed', async () => '/home/ada/Gone', 'sheet: opening /home/ada/Gone: No such file or directory (os error 2)'],
+  ])('logs %s', async (_, known, line) => {
+    state.known = known
+    await button('Desktop').trigger('click')
+    await vi.waitFor(() => expect(state.lines).toEqual([line]))
+  })
+
+  it('asks the Shell for the open box, and opens the guide with the system', async () => {
+    await button('folder').trigger('click')
+    await button('file').trigger('click')
+    expect(wrapper.emitted('open')).toEqual([[{ folder: true }], [{}]])
+    const click = new MouseEvent('click', { bubbles: true, cancelable: true })
+    button('User Guide').element.dispatchEvent(click)
+    expect(click.defaultPrevented).toBe(true)
+    await settle()
+    expect(state.core.calls.filter((call) => call.name === 'process_open')).toEqual([{ name: 'process_open', target: 'https://vamu.app/help' }])
+  })
+})
+
+describe('starting and coming back', () => {
+  it('starts from the current folder once, and remakes the buckets when the fit changed', async () => {
+    await model.openFolder('/p/a')
+    await wrapper.vm.start()
+    await pageShown()
+    expect(captions().map((caption) => caption.split(' · ').slice(0, 2).join(' · '))).toEqual([
+      '/p/a · Images 1 through 2 of 2',
+      '/p/b · Image 1 of 1',
+    ])
+    await vi.waitFor(() => expect(calls('disk_read')).toBe(3))
+    const listings = calls('disk_readdir')
+    await wrapper.vm.start() // back from the table, nothing moved
+    await settle()
+    expect([calls('disk_readdir'), calls('disk_read')]).toEqual([listings, 3])
+
+    wrapper.element.scrollTop = 400
+    settings.settingsStore.thumbnail.fit = 'RowFit'
+    await wrapper.vm.start()
+    await vi.waitFor(() => expect(calls('disk_read')).toBe(6)) // every bucket made anew
+    expect(calls('disk_readdir')).toBe(listings)
+    expect(wrapper.element.scrollTop).toBe(0)
+    const memory = wrapper.findComponent({ name: 'BucketMemorySlot' })
+    await vi.waitFor(() => expect(memory.props()).toMatchObject({ buckets: 2, thumbnails: 3, fit: 'RowFit', beam: 'Small', bytes: 3 * 64 * 48 * 4 }))
+    expect(memory.props('read')).toEqual({ count: expect.any(Number), milliseconds: expect.any(Number) })
+  })
+
+  it('opens a dropped picture\'s folder', async () => {
+    await wrapper.vm.onDrop('/p/b/0.jpg')
+    await pageShown()
+    expect([model.currentFolder.value, model.currentImage.value]).toEqual(['/p/b', '/p/b/0.jpg'])
+    expect(captions()[0]).toMatch(/^\/p\/b · Image 1 of 1/)
+    await expect(wrapper.vm.onDrop('/p/missing/0.jpg')).rejects.toBe('No such file or directory (os error 2)')
+  })
+})
+
+describe('input', () => {
+  beforeEach(async () => {
+    await model.openFolder('/p/a')
+    await wrapper.vm.start()
+    await pageShown()
+  })
+
+  it('puts a double-clicked thumbnail on the table without restarting the pager when the sheet comes back', async () => {
+    await wrapper.find('[data-path="/p/a/1.jpg"] .myCaption').trigger('dblclick')
+    expect(model.currentImage.value).toBe('/p/a/1.jpg')
+    await wrapper.find('[data-path="/p/b/0.jpg"]').trigger('dblclick')
+    await vi.waitFor(() => expect(wrapper.emitted('table')).toHaveLength(2))
+    expect([model.currentFolder.value, model.currentImage.value]).toEqual(['/p/b', '/p/b/0.jpg'])
+    const listings = calls('disk_readdir')
+    await wrapper.vm.start()
+    await settle()
+    expect(calls('disk_readdir')).toBe(listings)
+    expect(captions()[0]).toMatch(/^\/p\/a /)
+
+    await wrapper.find('.myFlow').trigger('dblclick') // the gap between thumbnails
+    await settle()
+    expect(wrapper.emitted('table')).toHaveLength(2)
+  })
+
+  it.each([
+    [{ key: 's' }, 'settings'],
+    [{ key: 'a' }, 'audio'],
+    [{ key: 's', ctrlKey: true }, undefined],
+    [{ key: 'a', metaKey: true }, undefined],
+    [{ key: 'S' }, undefined],
+  ])('answers the key %j', (event, emitted) => {
+    wrapper.vm.onKey(event)
+    expect(Object.keys(wrapper.emitted()).filter((name) => ['settings', 'audio'].includes(name))).toEqual(emitted ? [emitted] : [])
+  })
+})
+
+describe('the pager bars', () => {
+  it('offers each way while its page is ready, and names the ends of the disk', async () => {
+    settings.settingsStore.sheet.buckets = 1
+    await model.openFolder('/home/ada/Desktop')
+    await wrapper.vm.start()
+    await pageShown()
+    const bars = () => wrapper.findAll('.myPagerBar').map((bar) => bar.findAll('button').map((b) => [b.text(), b.element.disabled]))
+    const both = (bar) => [bar, bar]
+    await vi.waitFor(() => expect(bars()).toEqual(both([['the top of the disk', true], ['Next ›', false]])))
+    await wrapper.findAll('.myPagerBar')[1].findAll('button')[1].trigger('click')
+    await vi.waitFor(() => expect(bars()).toEqual(both([['‹ Previous', false], ['Next ›', false]])))
+    expect(captions()[0]).toMatch(/^\/p\/a · /)
+    await wrapper.findAll('.myPagerBar')[0].findAll('button')[1].trigger('click')
+    await vi.waitFor(() => expect(bars()).toEqual(both([['‹ Previous', false], ['the end of the disk', true]])))
+    await wrapper.findAll('.myPagerBar')[0].findAll('button')[0].trigger('click')
+    await vi.waitFor(() => expect(captions()[0]).toMatch(/^\/p\/a · /))
+  })
+})

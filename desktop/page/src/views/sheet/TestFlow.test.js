@@ -1,0 +1,227 @@
+// @vitest-environment happy-dom
+import { beforeEach, afterEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { fakeEngine } from '../../images/testdata/fake_engine.js'
+import { holdCalls, pictureCore } from '../../images/testdata/picture_core.js'
+
+const state = vi.hoisted(() => ({ core: undefined, platform: 'linux', rows: [] }))
+vi.mock('../../bridge.js', () => ({ invoke: (name, args) => state.core.invoke(name, args) }))
+vi.mock('../../lib/platform.js', async (importOriginal) => ({ ...(await importOriginal()), platformName: () => state.platform }))
+vi.mock('../../lib/log.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  logThumb: (fields) => state.rows.push({ what: 'thumb', ...fields }),
+  logBucket: (fields) => state.rows.push({ what: 'bucket', ...fields }),
+  logFailure: (context, failure) => state.rows.push({ what: 'failure', context, failure: String(failure) }),
+  logLoad: () => {},
+}))
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+const entry = (path, size = 1000) => {
+  const name = path.split('/').at(-1)
+  return { name, path, extension: name.slice(name.lastIndexOf('.')), size, mtime: 0, is_file: true, is_dir: false, is_symlink: false }
+}
+
+let TestFlow
+let cache
+let governor
+let engine
+let wrapper
+beforeEach(async () => {
+  vi.resetModules()
+  vi.restoreAllMocks()
+  vi.unstubAllGlobals()
+  state.platform = 'linux'
+  state.rows = []
+  engine = fakeEngine()
+  vi.stubGlobal('devicePixelRatio', 1)
+  ;({ default: TestFlow } = await import('./TestFlow.vue'))
+  cache = await import('../../images/cache.js')
+  governor = await import('../../images/governor.js')
+  const { settingsStore } = await import('../../lib/settings.js')
+  Object.assign(settingsStore.thumbnail, { fit: 'SquareFit', beam: 'Small', small: 120 })
+})
+afterEach(() => wrapper?.unmount())
+
+const mountFlow = (paths) => {
+  wrapper = mount(TestFlow, { props: { files: paths.map((path) => entry(path)) }, attachTo: document.body })
+  return wrapper
+}
+const cellPaths = () => wrapper.findAll('[data-path]').map((cell) => cell.attributes('data-path'))
+const rowsOf = (what) => state.rows.filter((row) => row.what === what)
+const bucketRow = () => rowsOf('bucket')[0]
+const canvasOf = (path) => wrapper.find(`[data-path="${path}"] canvas`).element
+const imgOf = (path) => wrapper.find(`[data-path="${path}"] img`).element
+function showImg(path, width, height) {
+  const img = imgOf(path)
+  Object.defineProperty(img, 'naturalWidth', { value: width })
+  Object.defineProperty(img, 'naturalHeight', { value: height })
+  img.dispatchEvent(new Event('load'))
+}
+
+describe('a flow on this platform', () => {
+  beforeEach(() => {
+    vi.stubGlobal('devicePixelRatio', 2)
+    state.core = pictureCore({
+      pictures: {
+        '/p/a.jpg': { width: 4000, height: 3000 },
+        '/p/b.gif': { width: 200, height: 200 },
+        '/p/c.tif': { width: 100, height: 100 },
+        '/p/d.png': { width: 0, height: 0 },
+        '/p/e.jpg': { width: 640, height: 480, damaged: true },
+        '/p/f.svg': { width: 0, height: 0 },
+      },
+    })
+  })
+
+  it('makes each tile its own way, refuses what cannot be drawn and logs the bucket', async () => {
+    mountFlow(['/p/a.jpg', '/p/b.gif', '/p/c.tif', '/p/d.png', '/p/e.jpg', '/p/f.svg'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    expect(cellPaths()).toEqual(['/p/a.jpg', '/p/b.gif', '/p/f.svg'])
+
+    // A 4000-pixel picture shown 120 css pixels wide at ratio 2: halved to
+    // 2000, 1000, 500 and 250, then drawn once to 240.
+    const canvas = canvasOf('/p/a.jpg')
+    expect([canvas.width, canvas.height, canvas.style.width, canvas.style.height]).toEqual([240, 180, '120px', '90px'])
+    const widths = engine.draws.filter((draw) => draw.source).map((draw) => draw.place[2])
+    expect(widths).toEqual([2000, 1000, 500, 250, 240])
+    expect(engine.draws.at(-1).canvas).toBe(canvas)
+
+    expect(rowsOf('thumb').map(({ render, ...row }) => row)).toEqual([
+      { what: 'thumb', hit: 'refused', path: '/p/c.tif', note: 'nothing on this platform can draw it' },
+      { what: 'thumb', hit: 'img', path: '/p/b.gif' },
+      { what: 'thumb', hit: 'img', path: '/p/f.svg' },
+      { what: 'thumb', hit: 'page', bytes: 240 * 180 * 4, natural: '240x180', path: '/p/a.jpg' },
+      { what: 'thumb', hit: 'refused', path: '/p/d.png', note: 'the picture has no size' },
+      { what: 'thumb', hit: 'refused', path: '/p/e.jpg', note: 'EncodingError: the source image cannot be decoded' },
+    ])
+    expect(bucketRow()).toMatchObject({ index: 6, bytes: 240 * 180 * 4, note: '0 native, 1 page, 2 img, 3 refused' })
+    expect(wrapper.emitted('refused').map(([count]) => count)).toEqual([1, 2, 3])
+    expect(wrapper.emitted('bytes').at(-1)).toEqual([240 * 180 * 4])
+    expect(wrapper.text()).toContain('a.jpg')
+    expect(wrapper.find('[data-path="/p/a.jpg"]').text()).toContain('4000\u2009×\u20093000')
+
+    // The page decode is let go once painted; the img tiles keep their bytes.
+    expect(cache.cacheTotals()).toEqual({ count: 2, blobs: 2000, pixels: 0 })
+    expect(imgOf('/p/b.gif').getAttribute('src')).toMatch(/^blob:/)
+  })
+
+  it('sizes an img tile once the engine has read it, and refuses one it cannot show', async () => {
+    mountFlow(['/p/b.gif', '/p/f.svg', '/p/a.jpg'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    showImg('/p/b.gif', 200, 200)
+    showImg('/p/f.svg', 0, 0) // no size of its own: the beam by the beam
+    await settle()
+    expect(imgOf('/p/b.gif').style.width).toBe('120px')
+    expect(wrapper.find('[data-path="/p/b.gif"]').element.style.width).toBe('120px')
+    expect([imgOf('/p/f.svg').style.width, imgOf('/p/f.svg').style.height]).toEqual(['120px', '120px'])
+    expect(wrapper.find('[data-path="/p/b.gif"]').text()).toContain('200\u2009×\u2009200')
+
+    imgOf('/p/f.svg').dispatchEvent(new Event('error'))
+    await settle()
+    expect(cellPaths()).toEqual(['/p/b.gif', '/p/a.jpg'])
+    expect(rowsOf('thumb').at(-1)).toEqual({ what: 'thumb', hit: 'refused', path: '/p/f.svg', note: 'the engine could not show it' })
+    expect(wrapper.emitted('refused').at(-1)).toEqual([1])
+
+    wrapper.unmount()
+    wrapper = undefined
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+  })
+
+  it('copies a caption\'s path, and logs a clipboard that refuses', async () => {
+    const writeText = vi.fn().mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error('not allowed'))
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } })
+    mountFlow(['/p/a.jpg'])
+    await wrapper.find('.myCaption').trigger('click')
+    await wrapper.find('.myCaption').trigger('click')
+    await settle()
+    expect(writeText.mock.calls).toEqual([['/p/a.jpg'], ['/p/a.jpg']])
+    expect(rowsOf('failure')).toEqual([{ what: 'failure', context: 'TestFlow: copying a path', failure: 'Error: not allowed' }])
+  })
+})
+
+describe('the governor under a flow', () => {
+  const many = (n, extension) => Array.from({ length: n }, (_, i) => `/p/${String(i).padStart(3, '0')}${extension}`)
+  const pictures = (paths) => Object.fromEntries(paths.map((path) => [path, { width: 800, height: 600 }]))
+
+  it('makes at most four page thumbnails at once, and a discarded flow\'s queued jobs call nothing', async () => {
+    const paths = many(500, '.jpg')
+    state.core = pictureCore({ pictures: pictures(paths) })
+    const reads = holdCalls(state.core, 'disk_read')
+    mountFlow(paths)
+    await settle()
+    await settle()
+    expect(reads).toHaveLength(4)
+    expect(governor.governorLoad(governor.webResource)).toEqual({ running: 4, waiting: 496 })
+
+    wrapper.unmount()
+    wrapper = undefined
+    reads.splice(0).forEach((read) => read.open())
+    await vi.waitFor(() => expect(governor.governorLoad(governor.webResource)).toEqual({ running: 0, waiting: 0 }))
+    await settle()
+    expect(state.core.count('disk_read')).toBe(4)
+    expect(state.core.most.disk_read).toBe(4)
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+    expect(engine.live()).toEqual([])
+    expect(state.rows).toEqual([]) // no thumb and no bucket rows from a discarded flow
+  })
+
+  it('makes at most four native thumbnails at once, and a discarded flow\'s queued jobs call nothing', async () => {
+    state.platform = 'windows'
+    const paths = many(504, '.jpg')
+    state.core = pictureCore({ pictures: pictures(paths) })
+    const renders = holdCalls(state.core, 'thumbnail_render')
+    mountFlow(paths)
+    await settle()
+    expect(renders).toHaveLength(4)
+    renders.shift().open()
+    await vi.waitFor(() => expect(renders).toHaveLength(4))
+    expect(state.core.most.thumbnail_render).toBe(4)
+
+    wrapper.unmount()
+    wrapper = undefined
+    renders.splice(0).forEach((render) => render.open())
+    await vi.waitFor(() => expect(governor.governorLoad(governor.coreResource)).toEqual({ running: 0, waiting: 0 }))
+    expect(state.core.count('thumbnail_render')).toBe(5)
+    expect(rowsOf('thumb').map((row) => row.path)).toEqual(['/p/000.jpg']) // the one painted before the flow left
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+  })
+})
+
+describe('native tiles', () => {
+  beforeEach(() => {
+    state.platform = 'windows'
+    state.core = pictureCore({
+      pictures: {
+        '/p/a.jpg': { width: 4000, height: 3000, reply: { width: 119, height: 89 } },
+        '/p/b.png': { width: 60, height: 40 },
+        '/p/c.jpg': { width: 800, height: 600, failure: 'thumbnail: /p/c.jpg: the image is damaged (0x88982F61)' },
+      },
+    })
+  })
+
+  it('paints the core\'s pixels and stretches a reply a pixel short to the canvas\'s edge', async () => {
+    mountFlow(['/p/a.jpg', '/p/b.png', '/p/c.jpg'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    const canvas = canvasOf('/p/a.jpg')
+    expect([canvas.width, canvas.height, canvas.style.width]).toEqual([120, 90, '120px'])
+    const onCanvas = engine.draws.filter((draw) => draw.canvas === canvas)
+    expect(onCanvas.map((draw) => (draw.image ? ['pixels', draw.image.width, draw.image.height, ...draw.place] : ['stretch', ...draw.place]))).toEqual([
+      ['pixels', 119, 89, 0, 0],
+      ['stretch', 0, 88, 120, 1, 0, 89, 120, 1],
+      ['stretch', 118, 0, 1, 90, 119, 0, 1, 90],
+    ])
+    // A picture smaller than its fit: painted at its own size.
+    const small = canvasOf('/p/b.png')
+    expect([small.width, small.height, small.style.width]).toEqual([60, 40, '60px'])
+    expect(state.core.calls.find((call) => call.name === 'thumbnail_render')).toEqual({
+      name: 'thumbnail_render', path: '/p/a.jpg', fit: 'SquareFit', beam: 120, screenWidth: screen.width, screenHeight: screen.height, backingPerCss: 1, gamut: 'srgb',
+    })
+    expect(rowsOf('thumb').map(({ render, ...row }) => row)).toEqual([
+      { what: 'thumb', hit: 'native', bytes: 120 * 90 * 4, natural: '119x89', path: '/p/a.jpg' },
+      { what: 'thumb', hit: 'native', bytes: 60 * 40 * 4, natural: '60x40', path: '/p/b.png' },
+      { what: 'thumb', hit: 'refused', path: '/p/c.jpg', note: 'thumbnail: /p/c.jpg: the image is damaged (0x88982F61)' },
+    ])
+    expect(bucketRow()).toMatchObject({ index: 3, bytes: 120 * 90 * 4 + 60 * 40 * 4, note: '2 native, 0 page, 0 img, 1 refused' })
+    expect(wrapper.find('[data-path="/p/a.jpg"]').text()).toContain('4000\u2009×\u20093000')
+  })
+})

@@ -1,0 +1,213 @@
+// One bucket's flow of thumbnails: a tile per file, each made by the web
+// engine ("img"), the core ("native") or the page ("page"), through the
+// governor so that a page of thousands fills in four at a time per resource.
+// A flow that is discarded (its bucket left the page, or the fit or beam
+// changed) lets its queued jobs pass through without calling anything and
+// drops what its running jobs bring back.
+
+import { markRaw, reactive } from 'vue'
+import { cacheHold, cacheRelease } from '../../images/cache.js'
+import { coreResource, govern, webResource } from '../../images/governor.js'
+import { displayGamut, thumbnailRender } from '../../images/thumbnail_commands.js'
+import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
+import { pathExtension } from '../../lib/file_types.js'
+import { logBucket, logFailure, logThumb } from '../../lib/log.js'
+import { platformName, shownPath } from '../../lib/platform.js'
+import { beamLength, settingsStore } from '../../lib/settings.js'
+import { point } from '../../window/point.js'
+import { extendEdges, fitSize, halvingDraw, sizeCanvas, tileKind } from './tiles.js'
+
+export const flowHolder = 'TestFlow'
+export const nothingDrawsIt = 'nothing on this platform can draw it'
+export const engineCannotShowIt = 'the engine could not show it'
+export const noSize = 'the picture has no size'
+
+const now = () => performance.now()
+const since = (start) => Math.round(now() - start)
+// Failures from the core are texts; the page's own are errors.
+const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
+
+// What a flow takes once, when it is made.
+export function flowSettings() {
+  return {
+    fit: settingsStore.thumbnail.fit,
+    beam: beamLength(),
+    screen: point(globalThis.screen.width, globalThis.screen.height),
+    gamut: displayGamut(),
+    platform: platformName(),
+    ratio: globalThis.devicePixelRatio || 1,
+  }
+}
+
+export function makeTile(file, platform) {
+  return reactive({
+    path: file.path,
+    kind: tileKind(file.extension ?? pathExtension(file.path), platform),
+    url: '',
+    css: undefined,
+    file: markRaw(file),
+    natural: undefined,
+  })
+}
+
+// files: the bucket's ImageEntry records; settings: flowSettings();
+// canvasOf(tile): the tile's canvas while it is in the page; onBytes(total)
+// and onRefused(count): the running figures.
+export function makeFlow(files, settings, { canvasOf, onBytes = () => {}, onRefused = () => {} }) {
+  const tiles = files.map((file) => makeTile(file, settings.platform))
+  const bytesOf = new Map()
+  const imgHolds = []
+  let refused = 0
+  let discarded = false
+
+  const totalBytes = () => [...bytesOf.values()].reduce((sum, bytes) => sum + bytes, 0)
+  const isGone = (canvas) => discarded || !canvas?.isConnected
+
+  function refuse(tile, reason) {
+    if (discarded) return
+    tile.kind = 'refused'
+    refused += 1
+    onRefused(refused)
+    if (bytesOf.delete(tile.path)) onBytes(totalBytes())
+    logThumb({ hit: 'refused', path: tile.path, note: reason })
+  }
+
+  function size(tile, canvas, display, pixels) {
+    bytesOf.set(tile.path, sizeCanvas(canvas, display, pixels, settings.ratio))
+    onBytes(totalBytes())
+  }
+
+  async function nativeJob(tile) {
+    if (discarded) return
+    const begun = now()
+    try {
+      const reply = await thumbnailRender({
+        path: tile.path,
+        fit: settings.fit,
+        beam: settings.beam,
+        screenWidth: settings.screen.x,
+        screenHeight: settings.screen.y,
+        backingPerCss: settings.ratio,
+        gamut: settings.gamut,
+      })
+      const canvas = canvasOf(tile)
+      if (isGone(canvas)) return
+      const read = readThumbnailReply(reply)
+      tile.natural = point(read.naturalWidth, read.naturalHeight)
+      size(tile, canvas, fitSize(tile.natural, settings).display, point(read.width, read.height))
+      const context = canvas.getContext('2d', { colorSpace: settings.gamut })
+      paintReply(context, read)
+      extendEdges(context, canvas, read.width, read.height)
+      logThumb({ hit: 'native', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${read.width}x${read.height}`, path: tile.path })
+    } catch (failure) {
+      refuse(tile, reasonOf(failure))
+    }
+  }
+
+  // Holds its "web computation" place while the cache reads and decodes, and
+  // lets the decode go as soon as the canvas is painted.
+  async function pageJob(tile) {
+    if (discarded) return
+    const begun = now()
+    const holding = cacheHold(tile.path, flowHolder)
+    try {
+      const record = await holding
+      const canvas = canvasOf(tile)
+      if (isGone(canvas)) return
+      if (record.error) {
+        refuse(tile, reasonOf(record.error))
+        return
+      }
+      const natural = record.natural
+      if (!(natural?.x > 0 && natural?.y > 0)) {
+        refuse(tile, noSize)
+        return
+      }
+      tile.natural = natural
+      const { scale, display } = fitSize(natural, settings)
+      // Never more pixels than the picture has.
+      const perCss = Math.min(settings.ratio, 1 / scale)
+      const target = point(Math.max(1, Math.round(display.x * perCss)), Math.max(1, Math.round(display.y * perCss)))
+      size(tile, canvas, display, target)
+      halvingDraw(canvas.getContext('2d'), record.element, natural, point(canvas.width, canvas.height))
+      logThumb({ hit: 'page', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${canvas.width}x${canvas.height}`, path: tile.path })
+    } catch (failure) {
+      refuse(tile, reasonOf(failure))
+    } finally {
+      cacheRelease(tile.path, flowHolder)
+    }
+  }
+
+  // The engine shows the file's bytes itself; the hold lasts until the flow
+  // is discarded.
+  async function imgJob(tile) {
+    const begun = now()
+    try {
+      const holding = cacheHold(tile.path, flowHolder, { decode: false })
+      imgHolds.push(tile.path)
+      const record = await holding
+      if (discarded) return
+      if (record.error) {
+        refuse(tile, reasonOf(record.error))
+        return
+      }
+      tile.url = record.url
+      logThumb({ hit: 'img', render: since(begun), path: tile.path })
+    } catch (failure) {
+      logFailure('TestFlow: loading an img thumbnail', failure)
+    }
+  }
+
+  async function start() {
+    const begun = now()
+    try {
+      for (const tile of tiles) if (tile.kind === 'refused') refuse(tile, nothingDrawsIt)
+      const ofKind = (kind) => tiles.filter((tile) => tile.kind === kind)
+      await Promise.allSettled([
+        ...ofKind('img').map(imgJob),
+        ...ofKind('native').map((tile) => govern(coreResource, () => nativeJob(tile))),
+        ...ofKind('page').map((tile) => govern(webResource, () => pageJob(tile))),
+      ])
+      if (discarded) return
+      const count = (kind) => ofKind(kind).length
+      logBucket({
+        index: files.length,
+        render: since(begun),
+        bytes: totalBytes(),
+        note: `${count('native')} native, ${count('page')} page, ${count('img')} img, ${count('refused')} refused`,
+      })
+    } catch (failure) {
+      logFailure('TestFlow: filling a bucket', failure)
+    }
+  }
+
+  // The engine has read an "img" tile's picture: its natural size, and the
+  // display size the fit gives it (the beam by the beam for a picture
+  // without one).
+  function imgShown(tile, element) {
+    if (discarded) return
+    const natural = point(element.naturalWidth, element.naturalHeight)
+    tile.natural = natural
+    tile.css = natural.x === 0 || natural.y === 0 ? point(settings.beam, settings.beam) : fitSize(natural, settings).display
+  }
+
+  function imgFailed(tile) {
+    refuse(tile, engineCannotShowIt)
+  }
+
+  async function copyPath(tile) {
+    try {
+      await navigator.clipboard.writeText(shownPath(tile.path))
+    } catch (failure) {
+      logFailure('TestFlow: copying a path', failure)
+    }
+  }
+
+  function discard() {
+    if (discarded) return
+    discarded = true
+    for (const path of imgHolds.splice(0)) cacheRelease(path, flowHolder)
+  }
+
+  return { tiles, settings, start, discard, imgShown, imgFailed, copyPath, isDiscarded: () => discarded }
+}

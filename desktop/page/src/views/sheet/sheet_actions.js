@@ -1,0 +1,96 @@
+// What the contact sheet does when it is shown, given a folder, a drop, a key
+// or a double click: it starts the pager from the folder model's current
+// folder, and keeps the page where it was when nothing moved it.
+
+import { reactive } from 'vue'
+import { currentFolder, openFolder, openImage, setCurrentImage } from '../../folders/model.js'
+import { pagerNext, pagerPrevious, pagerRefresh, pagerStart } from '../../folders/pager.js'
+import { knownFolder } from '../../bridge.js'
+import { processOpen } from '../../lib/machine.js'
+import { logFailure } from '../../lib/log.js'
+import { pagePath } from '../../lib/platform.js'
+import { dirname } from '../../lib/posix_path.js'
+import { settingsStore } from '../../lib/settings.js'
+import { helpAddress } from '../../constants.js'
+
+export const helpPage = `https://${helpAddress}`
+
+// The bucket's paths, then the fit and the beam: a change of either makes
+// every bucket anew.
+export function bucketKey(bucket, fit, beam) {
+  return [...bucket.files.map((file) => file.path), fit, beam].join(',')
+}
+
+// emit(name, ...): the sheet's events (table, settings, audio, open).
+export function makeSheetActions(emit) {
+  // The fit and beam names the sheet last started with, and the folder it
+  // last started the pager from.
+  const started = reactive({ fit: '', beam: '', folder: '' })
+  const logged = (context) => (failure) => logFailure(context, failure)
+
+  async function start() {
+    started.fit = settingsStore.thumbnail.fit
+    started.beam = settingsStore.thumbnail.beam
+    const folder = currentFolder.value
+    if (folder && folder !== started.folder) {
+      started.folder = folder
+      await pagerStart(folder).catch(logged(`sheet: starting from ${folder}`))
+    } else {
+      await pagerRefresh().catch(logged('sheet: refreshing the page'))
+    }
+  }
+
+  function onKey(event) {
+    if (event.ctrlKey || event.metaKey) return
+    if (event.key === 's') emit('settings')
+    else if (event.key === 'a') emit('audio')
+  }
+
+  // Failures go to the caller.
+  async function onDrop(path) {
+    await openImage(path)
+    started.folder = currentFolder.value
+    await pagerStart(started.folder)
+  }
+
+  async function folderOpen(folder) {
+    try {
+      await openFolder(folder)
+      started.folder = currentFolder.value
+      await pagerStart(started.folder)
+    } catch (failure) {
+      logFailure(`sheet: opening ${folder}`, failure)
+    }
+  }
+
+  // A double click on a thumbnail: its picture on the table, without the
+  // pager starting again when the sheet comes back.
+  async function openOnTable(path) {
+    try {
+      const folder = dirname(path)
+      if (folder === currentFolder.value) setCurrentImage(path)
+      else await openImage(path)
+      started.folder = folder
+      emit('table')
+    } catch (failure) {
+      logFailure(`sheet: opening ${path} on the table`, failure)
+    }
+  }
+
+  async function openKnown(name) {
+    let folder
+    try {
+      folder = pagePath(await knownFolder(name))
+    } catch (failure) {
+      logFailure('sheet: finding a folder', failure)
+      return
+    }
+    await folderOpen(folder)
+  }
+
+  const previous = () => pagerPrevious().catch(logged('sheet: the previous page'))
+  const next = () => pagerNext().catch(logged('sheet: the next page'))
+  const openHelp = () => processOpen(helpPage).catch(logged('sheet: opening the user guide'))
+
+  return { started, start, onKey, onDrop, folderOpen, openOnTable, openKnown, previous, next, openHelp }
+}
