@@ -49,7 +49,8 @@ const brokenText = (element) => [...element.childNodes].map((node) => {
 }).join('')
 
 const captions = () => wrapper.findAll('.myBucketCaption').map((caption) => caption.text())
-const pageShown = () => vi.waitFor(() => expect(wrapper.findAll('.myBucket').length).toBeGreaterThan(0))
+// The page's buckets join the document one a frame.
+const pageShown = (buckets = 1) => vi.waitFor(() => expect(wrapper.findAll('.myBucket').length).toBeGreaterThanOrEqual(buckets))
 const calls = (name) => state.core.calls.filter((call) => call.name === name).length
 const button = (text) => wrapper.findAll('button, a').find((b) => b.text() === text)
 
@@ -103,7 +104,7 @@ describe('starting and coming back', () => {
   it('starts from the current folder once, and remakes the buckets when the fit changed', async () => {
     await model.openFolder('/p/a')
     await wrapper.vm.start()
-    await pageShown()
+    await pageShown(2)
     expect(captions().map((caption) => caption.split(' · ').slice(0, 2).join(' · '))).toEqual([
       '/p/a · Images 1 through 2 of 2',
       '/p/b · Image 1 of 1',
@@ -138,11 +139,11 @@ describe('input', () => {
   beforeEach(async () => {
     await model.openFolder('/p/a')
     await wrapper.vm.start()
-    await pageShown()
+    await pageShown(2)
   })
 
   it('puts a double-clicked thumbnail on the table without restarting the pager when the sheet comes back', async () => {
-    await wrapper.find('[data-path="/p/a/1.jpg"] .myCaption').trigger('dblclick')
+    await wrapper.find('[data-path="/p/a/1.jpg"] .myTileCaption').trigger('dblclick')
     expect(model.currentImage.value).toBe('/p/a/1.jpg')
     await wrapper.find('[data-path="/p/b/0.jpg"]').trigger('dblclick')
     await vi.waitFor(() => expect(wrapper.emitted('table')).toHaveLength(2))

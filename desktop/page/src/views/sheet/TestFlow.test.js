@@ -122,17 +122,20 @@ describe('a flow on this platform', () => {
     expect(rowsOf('thumb').at(-1)).toEqual({ what: 'thumb', hit: 'refused', path: '/p/f.svg', note: 'the engine could not show it' })
     expect(wrapper.emitted('refused').at(-1)).toEqual([1])
 
+    const canvas = canvasOf('/p/a.jpg')
+    expect(canvas.width).toBe(240)
     wrapper.unmount()
     wrapper = undefined
     expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+    expect([canvas.width, canvas.height]).toEqual([0, 0]) // its pixels given back with the flow
   })
 
   it('copies a caption\'s path, and logs a clipboard that refuses', async () => {
     const writeText = vi.fn().mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error('not allowed'))
     vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } })
     mountFlow(['/p/a.jpg'])
-    await wrapper.find('.myCaption').trigger('click')
-    await wrapper.find('.myCaption').trigger('click')
+    await wrapper.find('.myTileCaption').trigger('click')
+    await wrapper.find('.myTileCaption').trigger('click')
     await settle()
     expect(writeText.mock.calls).toEqual([['/p/a.jpg'], ['/p/a.jpg']])
     expect(rowsOf('failure')).toEqual([{ what: 'failure', context: 'TestFlow: copying a path', failure: 'Error: not allowed' }])

@@ -203,10 +203,19 @@ export function makeFlow(files, settings, { canvasOf, onBytes = () => {}, onRefu
     }
   }
 
+  // The canvases give their pixels back at once, rather than whenever the
+  // engine collects the elements a page left behind.
   function discard() {
     if (discarded) return
     discarded = true
     for (const path of imgHolds.splice(0)) cacheRelease(path, flowHolder)
+    for (const tile of tiles) {
+      const canvas = canvasOf(tile)
+      if (canvas) {
+        canvas.width = 0
+        canvas.height = 0
+      }
+    }
   }
 
   return { tiles, settings, start, discard, imgShown, imgFailed, copyPath, isDiscarded: () => discarded }
