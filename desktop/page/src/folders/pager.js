@@ -133,12 +133,13 @@ async function backwardPlaces(run, place, n, page) {
   return places
 }
 
-async function makeBucket(run, place) {
+// listingOf (folder): the promise of the folder's sorted listing.
+async function makeBucket(run, place, listingOf) {
   const size = bucketImages()
   const began = performance.now()
   let listing = []
   try {
-    listing = (await listImages(place.folder)).sort((a, b) => codeUnitOrder(a.path, b.path))
+    listing = await listingOf(place.folder)
   } catch (failure) {
     logLine(`pager: could not list a folder, ${failureWords(failure)}`)
   }
@@ -181,7 +182,17 @@ async function showPage(run, places) {
   millisecondsReading = 0
   unreadable = 0
   publish()
-  const buckets = await Promise.all(places.map((place) => makeBucket(run, place)))
+  // The page's buckets of one folder share one listing of it: a folder of
+  // thousands, listed and sorted once for each of its buckets, held the
+  // page's one thread for as many times as long.
+  const listings = new Map()
+  const listingOf = (folder) => {
+    if (!listings.has(folder)) {
+      listings.set(folder, listImages(folder).then((images) => images.sort((a, b) => codeUnitOrder(a.path, b.path))))
+    }
+    return listings.get(folder)
+  }
+  const buckets = await Promise.all(places.map((place) => makeBucket(run, place, listingOf)))
   if (!isNewest(run)) return
   firstPlace = places[0]
   pagerPage.value = buckets

@@ -67,6 +67,12 @@ describe('a page', () => {
     expect(calls('find_folders').every((call) => call.examine === 1000)).toBe(true)
   })
 
+  it('lists a folder once for all of its buckets on the page', async () => {
+    await pager.pagerStart('/p/a')
+    expect(pager.pagerPage.value.filter((bucket) => bucket.folder === '/p/a')).toHaveLength(3)
+    expect(calls('disk_readdir').filter((call) => call.path === '/p/a')).toHaveLength(1)
+  })
+
   it('starts in a folder without pictures at the first folder after it that has some', async () => {
     await pager.pagerStart('/p')
     expect(places(pager.pagerPage.value)).toEqual(['/p/a@0', '/p/a@200', '/p/a@400', '/p/b@0', '/p/c/d@0'])
