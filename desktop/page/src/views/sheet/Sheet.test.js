@@ -126,6 +126,16 @@ describe('starting and coming back', () => {
     expect(memory.props('read')).toEqual({ count: expect.any(Number), milliseconds: expect.any(Number) })
   })
 
+  it('keeps a page opened before the sheet was first shown when it is shown', async () => {
+    await wrapper.vm.folderOpen('/p/a')
+    await pageShown(2)
+    await vi.waitFor(() => expect(calls('disk_read')).toBe(3))
+    await wrapper.vm.start()
+    await settle()
+    await settle()
+    expect(calls('disk_read')).toBe(3)
+  })
+
   it('opens a dropped picture\'s folder', async () => {
     await wrapper.vm.onDrop('/p/b/0.jpg')
     await pageShown()

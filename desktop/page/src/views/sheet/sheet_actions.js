@@ -28,9 +28,19 @@ export function makeSheetActions(emit) {
   const started = reactive({ fit: '', beam: '', folder: '' })
   const logged = (context) => (failure) => logFailure(context, failure)
 
-  async function start() {
+  function takeNames() {
     started.fit = settingsStore.thumbnail.fit
     started.beam = settingsStore.thumbnail.beam
+  }
+
+  // A page made before the sheet was first shown takes the names too, or
+  // the first start would make all its buckets again under the same fit.
+  function takeNamesOnce() {
+    if (started.fit === '') takeNames()
+  }
+
+  async function start() {
+    takeNames()
     const folder = currentFolder.value
     if (folder && folder !== started.folder) {
       started.folder = folder
@@ -49,6 +59,7 @@ export function makeSheetActions(emit) {
   // Failures go to the caller.
   async function onDrop(path) {
     await openImage(path)
+    takeNamesOnce()
     started.folder = currentFolder.value
     await pagerStart(started.folder)
   }
@@ -56,6 +67,7 @@ export function makeSheetActions(emit) {
   async function folderOpen(folder) {
     try {
       await openFolder(folder)
+      takeNamesOnce()
       started.folder = currentFolder.value
       await pagerStart(started.folder)
     } catch (failure) {
