@@ -1,0 +1,340 @@
+"""The contact sheet's bench (see bench/contact-sheet, which makes the
+pictures and calls this): the real program under a display of its own,
+driven through WebKitWebDriver, side by side with gdk-pixbuf-thumbnailer.
+
+Usage: contact_sheet.py BUILD PICTURES
+"""
+import datetime
+import glob
+import json
+import os
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+build, pictures = (sys.argv[1:3] + ['', ''])[:2]
+program = os.path.join(build, 'vamu')
+started_children = []
+
+
+def now_ms():
+    return time.time() * 1000
+
+
+def wait_for(check, limit, pause=0.05):
+    until = time.time() + limit
+    while True:
+        value = check()
+        if value or time.time() > until:
+            return value
+        time.sleep(pause)
+
+
+def stop(child):
+    if child.poll() is None:
+        child.terminate()
+        try:
+            child.wait(5)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+
+
+class Display:
+    """Xvfb on a display number of its own between :50 and :99, with openbox."""
+
+    def __init__(self, root):
+        self.root = root
+        for number in random.sample(range(50, 100), 50):
+            if os.path.exists('/tmp/.X%d-lock' % number) or os.path.exists('/tmp/.X11-unix/X%d' % number):
+                continue
+            self.name = ':%d' % number
+            self.xvfb = subprocess.Popen(['Xvfb', self.name, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if wait_for(lambda: os.path.exists('/tmp/.X11-unix/X%d' % number) or self.xvfb.poll() is not None, 10) \
+                    and self.xvfb.poll() is None:
+                break
+            stop(self.xvfb)
+        else:
+            sys.exit('contact-sheet: no free display between :50 and :99')
+        started_children.append(self.xvfb)
+        self.wm = subprocess.Popen(['openbox', '--sm-disable'], env=self.env(os.path.join(root, 'home')),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        started_children.append(self.wm)
+        time.sleep(0.5)
+
+    def env(self, home, extra=None):
+        os.makedirs(os.path.join(self.root, 'runtime'), mode=0o700, exist_ok=True)
+        env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'DISPLAY': self.name, 'HOME': home,
+               'XDG_DATA_HOME': home + '/.local/share', 'XDG_CONFIG_HOME': home + '/.config',
+               'XDG_CACHE_HOME': home + '/.cache', 'XDG_RUNTIME_DIR': os.path.join(self.root, 'runtime'),
+               'LANG': 'C.UTF-8', 'LIBGL_ALWAYS_SOFTWARE': '1', 'WEBKIT_DISABLE_DMABUF_RENDERER': '1'}
+        env.update(extra or {})
+        return env
+
+    def close(self):
+        stop(self.wm)
+        stop(self.xvfb)
+
+
+class Session:
+    """A WebDriver session on the program's own page, with its own home."""
+
+    def __init__(self, display, home):
+        sock = socket.socket()
+        sock.bind(('127.0.0.1', 0))
+        self.port = sock.getsockname()[1]
+        sock.close()
+        self.driver = subprocess.Popen(['WebKitWebDriver', '--port=%d' % self.port],
+                                       env=display.env(home, {'VAMU_AUTOMATION': '1'}),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        started_children.append(self.driver)
+        wait_for(self.ready, 30)
+        made = self.request('POST', '/session', {'capabilities': {'alwaysMatch': {
+            'webkitgtk:browserOptions': {'binary': program, 'args': []}}}})
+        self.id = made['sessionId']
+        if not wait_for(lambda: self.script('return typeof window.vamu') == 'object', 90):
+            sys.exit('contact-sheet: the page never got its bridge')
+
+    def ready(self):
+        try:
+            self.request('GET', '/status')
+            return True
+        except OSError:
+            return False
+
+    def request(self, method, path, body=None):
+        data = None if method == 'GET' else json.dumps({} if body is None else body).encode()
+        request = urllib.request.Request('http://127.0.0.1:%d%s' % (self.port, path), data=data, method=method,
+                                         headers={'Content-Type': 'application/json'})
+        try:
+            with urllib.request.urlopen(request, timeout=900) as reply:
+                return json.loads(reply.read())['value']
+        except urllib.error.HTTPError as failure:
+            sys.exit('contact-sheet: WebDriver refused %s %s: %s' % (method, path, failure.read().decode()))
+
+    def script(self, body):
+        wrapped = ('const done = arguments[arguments.length - 1];'
+                   '(async () => {' + body + '})().then(done, (e) => done({script_error: String(e)}));')
+        return self.request('POST', '/session/%s/execute/async' % self.id, {'script': wrapped, 'args': []})
+
+    def click(self, selector, text=None):
+        """Clicks the first element the selector finds (with that text, when
+        given); answers the page's clock, in milliseconds since 1970, just
+        before the click."""
+        at = self.script('const found = [...document.querySelectorAll(%s)].filter((e) => %s === null || '
+                         'e.textContent.trim() === %s)[0]; if (!found) return null; const at = Date.now(); '
+                         'found.click(); return at' % (json.dumps(selector), json.dumps(text), json.dumps(text)))
+        if at is None:
+            sys.exit('contact-sheet: nothing to click at %s %s' % (selector, text or ''))
+        return at
+
+    def key(self, value):
+        self.request('POST', '/session/%s/actions' % self.id, {'actions': [{'type': 'key', 'id': 'keyboard', 'actions': [
+            {'type': 'keyDown', 'value': value}, {'type': 'keyUp', 'value': value}]}]})
+
+    def close(self):
+        try:
+            self.request('DELETE', '/session/%s/window' % self.id)
+        except OSError:
+            pass
+        try:
+            self.request('DELETE', '/session/%s' % self.id)
+        except OSError:
+            pass
+        stop(self.driver)
+
+
+def make_home(root, name, settings, folders):
+    """A home with the settings text and its Desktop (and subfolders) holding
+    links to the pictures: {folder under Desktop: [picture files]}."""
+    home = os.path.join(root, name)
+    for folder, files in folders.items():
+        target = os.path.join(home, 'Desktop', folder)
+        os.makedirs(target, exist_ok=True)
+        for path in files:
+            os.link(path, os.path.join(target, os.path.basename(path)))
+    with open(os.path.join(home, 'vamu.toml'), 'w') as out:
+        out.write(settings)
+    return home
+
+
+# What the page answers about its tiles: how many cells, how many drawn.
+TILES = """
+const cells = [...document.querySelectorAll('[data-path]')]
+const drawn = cells.filter((cell) => { const tile = cell.querySelector('canvas, img'); return tile && tile.hasAttribute('style') })
+return { cells: cells.length, drawn: drawn.length, first: cells[0]?.dataset.path ?? '' }
+"""
+
+RENDERER = """
+const report = await window.vamu.invoke('memory_report')
+return report.processes.filter((p) => p.kind === 'renderer').reduce((sum, p) => sum + p.bytes, 0)
+"""
+
+
+def log_rows(home):
+    """The page's measurement rows of the log written at exit, with their
+    times as milliseconds since 1970."""
+    files = wait_for(lambda: glob.glob(os.path.join(home, 'vamu-temp', '*.txt')), 30)
+    if not files:
+        sys.exit('contact-sheet: the program wrote no log')
+    day = datetime.datetime.now(datetime.timezone.utc).date()
+    rows = []
+    for line in open(files[0], encoding='utf-8'):
+        words = line.split()
+        if len(words) < 3 or not words[0].startswith('window-') or words[2] not in ('thumb', 'load', 'bucket'):
+            continue
+        clock = datetime.datetime.strptime(words[1], '%H:%M:%S.%f').time()
+        at = datetime.datetime.combine(day, clock, datetime.timezone.utc).timestamp() * 1000
+        cells = words[2:15]
+        rows.append({'at': at, 'what': cells[0], 'hit': cells[4], 'disk': cells[9], 'render': cells[10],
+                     'path': words[15] if len(words) > 15 else ''})
+    return rows
+
+
+def mean(values):
+    return sum(values) / len(values) if values else 0
+
+
+def welcome(session):
+    """Waits for the welcome text, then for the window's start to settle (its
+    launch and memory-at-rest reports), as a person would before clicking."""
+    if not wait_for(lambda: session.script("return document.querySelector('.myWelcomeButton') !== null"), 30):
+        sys.exit('contact-sheet: the welcome text never showed')
+    time.sleep(3)
+
+
+def case_photographs(root, display):
+    photos = sorted(glob.glob(os.path.join(pictures, 'jpegs', '*.jpg')))
+    # One bucket on the page keeps the page to the Desktop's 120.
+    home = make_home(root, 'photographs', '[sheet]\nbuckets = 1\n\n[log]\nrecord = true\n', {'': photos})
+    session = Session(display, home)
+    welcome(session)
+    clicked = session.click('.myWelcomeButton', 'Desktop')
+    filled = wait_for(lambda: session.script(TILES)['drawn'] >= len(photos) or None, 600, 0.1)
+    if not filled:
+        sys.exit('contact-sheet: the sheet never drew the 120 photographs: %s' % session.script(TILES))
+    time.sleep(2)  # the page hands its lines down 1500 ms after the last
+    session.close()
+    rows = log_rows(home)
+    thumbs = [row for row in rows if row['what'] == 'thumb' and row['hit'] == 'page']
+    loads = [row for row in rows if row['what'] == 'load']
+    if len(thumbs) < len(photos):
+        sys.exit('contact-sheet: the log has %d page thumbnails of %d' % (len(thumbs), len(photos)))
+    last = max(row['at'] for row in thumbs)
+    first = min(row['at'] for row in thumbs)
+    read = mean([float(row['disk']) for row in loads])
+    decode = mean([float(row['render']) for row in loads])
+    made = mean([float(row['render']) for row in thumbs])
+    earliest = min(thumbs, key=lambda row: row['at'])
+    print('sheet: 120 photographs in %.0f ms from the click, the first after %.0f ms (its own making began %.0f ms '
+          'after the click)' % (last - clicked, first - clicked, earliest['at'] - float(earliest['render']) - clicked))
+    print('sheet: a photograph each: read %.0f ms, decode %.0f ms, halving draws and the rest %.0f ms '
+          '(of %.0f ms per thumbnail, four at a time)' % (read, decode, max(0.0, made - read - decode), made))
+    return {'rate': len(photos) / ((last - clicked) / 1000), 'first': first - clicked, 'photos': photos}
+
+
+def thumbnailer(photos, scratch):
+    out = os.path.join(scratch, 'thumbnailer')
+    os.makedirs(out, exist_ok=True)
+    start = time.time()
+    children = []
+    pending = list(photos)
+    while pending or children:
+        while pending and len(children) < 4:
+            path = pending.pop(0)
+            children.append(subprocess.Popen(['gdk-pixbuf-thumbnailer', '-s', '128', path,
+                                              os.path.join(out, os.path.basename(path) + '.png')]))
+        children[0].wait()
+        if children[0].returncode != 0:
+            sys.exit('contact-sheet: gdk-pixbuf-thumbnailer failed')
+        children.pop(0)
+    four = time.time() - start
+    start = time.time()
+    subprocess.run(['gdk-pixbuf-thumbnailer', '-s', '128', photos[-1], os.path.join(out, 'one.png')], check=True)
+    one = time.time() - start
+    print('gdk-pixbuf-thumbnailer: 120 photographs in %.0f ms four at a time, one in a fresh process in %.0f ms'
+          % (four * 1000, one * 1000))
+    return {'rate': len(photos) / four, 'one': one * 1000}
+
+
+def case_pages(root, display, turns=10):
+    smalls = sorted(glob.glob(os.path.join(pictures, 'pngs', '*.png')))
+    folders = {'': smalls}
+    for i in range(1, 5):
+        folders[str(i)] = smalls
+    home = make_home(root, 'pages', '', folders)
+    session = Session(display, home)
+    welcome(session)
+    session.script("window.benchKeys = []; document.addEventListener('keydown', () => benchKeys.push(Date.now()), "
+                   "true); return 0")
+    sent = []
+
+    def fill(before):
+        """Presses a key every quarter second until the page is drawn, a
+        page other than `before`."""
+        def drawn():
+            sent.append(now_ms())
+            session.key('x')
+            tiles = session.script(TILES)
+            return tiles['cells'] > 0 and tiles['drawn'] == tiles['cells'] and tiles['first'] != before and tiles
+        tiles = wait_for(drawn, 600, 0.25)
+        if not tiles:
+            sys.exit('contact-sheet: a page never filled: %s' % session.script(TILES))
+        return tiles
+
+    start = session.click('.myWelcomeButton', 'Desktop')
+    tiles = fill(None)
+    first_page = now_ms() - start
+    time.sleep(1)
+    memory_first = session.script(RENDERER)
+    for _ in range(turns):
+        ready = wait_for(lambda: session.script(
+            "const next = document.querySelectorAll('.myPagerButton')[1]; return next && !next.disabled"), 120, 0.1)
+        if not ready:
+            sys.exit('contact-sheet: Next never became ready')
+        session.click('.myPagerButton', 'Next \u203a')
+        tiles = fill(tiles['first'])
+    time.sleep(1)
+    memory_last = session.script(RENDERER)
+    heard = session.script('return window.benchKeys')
+    session.close()
+    if len(heard) != len(sent):
+        sys.exit('contact-sheet: the page heard %d of %d keys' % (len(heard), len(sent)))
+    answers = [page - wd for page, wd in zip(heard, sent)]
+    mib = 1024 * 1024
+    print('sheet: first page of %d small PNGs in %.0f ms; renderer %.0f MiB after it, %.0f MiB after %d more pages'
+          % (tiles['cells'], first_page, memory_first / mib, memory_last / mib, turns))
+    print('sheet: %d key presses while filling, answered in %.0f ms at the slowest, %.0f ms on average'
+          % (len(answers), max(answers), mean(answers)))
+    return {'memory': memory_last / memory_first, 'slowest': max(answers)}
+
+
+def main():
+    root = tempfile.mkdtemp(prefix='run-', dir=pictures)
+    display = Display(root)
+    try:
+        sheet = case_photographs(root, display)
+        anchor = thumbnailer(sheet['photos'], root)
+        pages = case_pages(root, display)
+    finally:
+        display.close()
+        for child in started_children:
+            stop(child)
+        shutil.rmtree(root, ignore_errors=True)
+    print('ratio: thumbnails per second, sheet / gdk-pixbuf-thumbnailer x4 = %.2f (goal >= 0.2)'
+          % (sheet['rate'] / anchor['rate']))
+    print('ratio: first thumbnail, gdk-pixbuf-thumbnailer one file / sheet from the click = %.2f (goal >= 0.1)'
+          % (anchor['one'] / sheet['first']))
+    print('ratio: web-view memory after ten pages / after the first = %.2f (goal <= 1.5)' % pages['memory'])
+    print('ratio: slowest key answer while filling / 100 ms = %.2f (goal <= 1.0)' % (pages['slowest'] / 100))
+
+
+if __name__ == '__main__':
+    main()
