@@ -121,7 +121,7 @@ describe('starting and coming back', () => {
     await vi.waitFor(() => expect(calls('disk_read')).toBe(6)) // every bucket made anew
     expect(calls('disk_readdir')).toBe(listings)
     expect(wrapper.element.scrollTop).toBe(0)
-    const memory = wrapper.findComponent({ name: 'BucketMemorySlot' })
+    const memory = wrapper.findComponent({ name: 'BucketMemory' })
     await vi.waitFor(() => expect(memory.props()).toMatchObject({ buckets: 2, thumbnails: 3, fit: 'RowFit', beam: 'Small', bytes: 3 * 64 * 48 * 4 }))
     expect(memory.props('read')).toEqual({ count: expect.any(Number), milliseconds: expect.any(Number) })
   })
