@@ -12,3 +12,6 @@ export const shortDescription = configuration.bundle.shortDescription
 export const version = configuration.version
 export const homepageHost = new URL(configuration.bundle.homepage).host
 export const helpAddress = homepageHost + '/help'
+// The user guide as the desktop opens it: an address without its scheme
+// would be taken for a file's name.
+export const helpPage = 'https://' + helpAddress

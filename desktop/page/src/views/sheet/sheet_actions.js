@@ -11,9 +11,9 @@ import { logFailure } from '../../lib/log.js'
 import { pagePath } from '../../lib/platform.js'
 import { dirname } from '../../lib/posix_path.js'
 import { settingsStore } from '../../lib/settings.js'
-import { helpAddress } from '../../constants.js'
+import { helpPage } from '../../constants.js'
 
-export const helpPage = `https://${helpAddress}`
+export { helpPage }
 
 // The bucket's paths, then the fit and the beam: a change of either makes
 // every bucket anew.

@@ -12,7 +12,7 @@ import {
   listen, onWindowDrop, onWindowFocus, onWindowResized, webviewSetFocus, windowClose, windowHide,
   windowMaximize, windowSetDecorations, windowSetTitle, windowStates,
 } from '../../bridge.js'
-import { helpAddress } from '../../constants.js'
+import { helpPage } from '../../constants.js'
 import { associationsStart } from '../../associations/associate.js'
 import { diskStat } from '../../folders/disk.js'
 import { applySort, currentFolder, currentImage } from '../../folders/model.js'
@@ -251,7 +251,7 @@ export function createShell(host = {}) {
       case 'menu-settings':
         return showView('Settings')
       case 'menu-help':
-        return processOpen(helpAddress)
+        return processOpen(helpPage)
       default:
         return undefined
     }

@@ -193,6 +193,7 @@ describe('the start', () => {
     fake.answers.menu_waiting = 'menu-help'
     await makeShell().start()
     expect(inOrder(record.order, ['window.show', 'process_open'])).toBe(true)
+    expect(fake.argumentsOf('process_open')).toEqual([{ target: 'https://vamu.app/help' }])
   })
 
   it('logs an association report that says something', async () => {

@@ -11,7 +11,7 @@ import {
 import { failureText, logFailure, logLine, logStart } from '../../lib/log.js'
 import { processOpen } from '../../lib/machine.js'
 import { platformName, shownPath } from '../../lib/platform.js'
-import { helpAddress, productName } from '../../constants.js'
+import { helpPage, productName } from '../../constants.js'
 import { settingsLoad, settingsStore } from '../../lib/settings.js'
 import { applyTheme, loadFaces, windowTitle } from '../../window/appearance.js'
 import { monitorRegions, sheetPlacement, showWindow } from '../../window/placement.js'
@@ -108,7 +108,7 @@ export function videoWindow({ path = '', platform = platformName() } = {}) {
   })
 
   const onMenu = guarded(async (id) => {
-    if (id === 'menu-help') await processOpen(`https://${helpAddress}`)
+    if (id === 'menu-help') await processOpen(helpPage)
   })
 
   const onFocus = guarded(async (focused) => {
