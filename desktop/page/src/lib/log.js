@@ -69,11 +69,19 @@ function schedule() {
 }
 
 function handDown(current) {
+  clearTimeout(current.timer)
   current.timer = undefined
-  if (!current.recording || !current.started || current.pending.length === 0) return
+  if (!current.recording || !current.started || current.pending.length === 0) return Promise.resolve()
   const text = current.pending.join('\n') + '\n'
   current.pending = []
-  invoke('log_append', { text }).catch((failure) => console.error('log, handing down:', failure))
+  return invoke('log_append', { text }).catch((failure) => console.error('log, handing down:', failure))
+}
+
+// Hands the pending lines down now, without waiting for the timer: called
+// before the page closes its own window, so that the lines of its last
+// moments reach the file. Settles once the core has them (never fails).
+export function logHandDownNow() {
+  return handDown(state)
 }
 
 // Starts this page's log: {label: the run's label, record: log.record, notes:

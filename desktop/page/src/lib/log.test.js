@@ -118,6 +118,19 @@ describe('handing down', () => {
     ].join('\n'))
   })
 
+  it('hands the pending lines down at once when asked, before the window closes', async () => {
+    startRecording()
+    await vi.advanceTimersByTimeAsync(1500)
+    log.logLine('last words')
+    await log.logHandDownNow()
+    expect(appendCount()).toBe(2)
+    expect(core.calls.at(-1)[1].text).toBe('window-3 14:07:10.623 last words\n')
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(appendCount()).toBe(2) // the timer was spent with it
+    await log.logHandDownNow()
+    expect(appendCount()).toBe(2) // nothing pending, nothing asked
+  })
+
   it('loses only the batch the core refused', async () => {
     const console = vi.spyOn(globalThis.console, 'error').mockImplementation(() => {})
     startRecording()

@@ -19,7 +19,7 @@ import { applySort, currentFolder, currentImage } from '../../folders/model.js'
 import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { gammaStep, gammaToggle } from '../../images/gamma.js'
 import { isMedia } from '../../lib/file_types.js'
-import { failureText, logFailure, logLine, logStart } from '../../lib/log.js'
+import { failureText, logFailure, logHandDownNow, logLine, logStart } from '../../lib/log.js'
 import { dialogOpen, memoryReport, processOpen, uptimeProcess } from '../../lib/machine.js'
 import { picturesFolder } from '../../lib/known_folders.js'
 import { nextFrame, pagePath, platformName } from '../../lib/platform.js'
@@ -298,6 +298,7 @@ export function createShell(host = {}) {
       await act(windowFullscreenLeave)
       state.fullscreen = false
     }
+    await logHandDownNow()
     await windowClose()
   }
 

@@ -8,7 +8,7 @@ import {
   listen, onWindowFocus, onWindowResized, webviewSetFocus, windowClose, windowHide, windowMinimize, windowSetDecorations,
   windowSetTitle, windowStates, windowToggleMaximize,
 } from '../../bridge.js'
-import { failureText, logFailure, logLine, logStart } from '../../lib/log.js'
+import { failureText, logFailure, logHandDownNow, logLine, logStart } from '../../lib/log.js'
 import { processOpen } from '../../lib/machine.js'
 import { platformName, shownPath } from '../../lib/platform.js'
 import { helpPage, productName } from '../../constants.js'
@@ -98,6 +98,7 @@ export function videoWindow({ path = '', platform = platformName() } = {}) {
       await windowFullscreenLeave()
       state.fullscreen = false
     }
+    await logHandDownNow()
     await windowClose()
   }
 

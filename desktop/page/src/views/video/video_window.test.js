@@ -37,6 +37,7 @@ vi.mock('../../lib/log.js', () => ({
   logLine: (text) => shell.lines.push(text),
   logFailure: (context, failure) => shell.lines.push(`${context}: ${failure}`),
   failureText: (context, failure) => `${context}: ${failure}`,
+  logHandDownNow: async () => {},
 }))
 vi.mock('../../lib/settings.js', () => ({
   settingsStore: { log: { record: true } },
