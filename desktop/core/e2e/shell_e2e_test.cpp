@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -160,6 +161,51 @@ TEST(Shell, a_sound_dropped_on_the_video_surface_opens_the_audio_view) {
 
   drop_file(desktop, window, sound, to.x + 200, to.y + 150);
   EXPECT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Audio"}); })) << shown_views(page);
+}
+
+// A file dropped on the page itself reaches the shell's dropPath too.
+TEST(Shell, a_sound_dropped_on_the_window_opens_the_audio_view) {
+  Desktop desktop;
+  Session page(desktop, {});
+  NEED(page);
+  const std::string window = the_window(desktop);
+  ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Sheet"}); }));
+  const Place to = place_of(desktop, window);
+  const fs::path sound = desktop.home() / "a sound.wav";
+  std::ofstream(sound) << "RIFF";
+
+  drop_file(desktop, window, sound, to.x + to.width / 2, to.y + to.height / 2);
+  EXPECT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Audio"}); })) << shown_views(page);
+}
+
+// Escape in the table closes the window at once, and the lines the page
+// recorded just before are in the log written at exit.
+TEST(Shell, escape_in_the_table_closes_the_window_keeping_its_last_log_lines) {
+  Desktop desktop;
+  write_settings(desktop, "[log]\nrecord = true\n");
+  Session page(desktop, {});
+  NEED(page);
+  const std::string window = the_window(desktop);
+  ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Sheet"}); }));
+  page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-fullscreen'}); return 0");
+  ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Table"}); })) << shown_views(page);
+
+  type_key(desktop, window, "Escape");
+  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").empty(); }));
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    if (!fs::is_directory(desktop.home() / "vamu-temp")) return false;
+    for (const auto& entry : fs::directory_iterator(desktop.home() / "vamu-temp")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      log = text.str();
+    }
+    return !log.empty();
+  })) << "the program writes its log at exit";
+  EXPECT_NE(log.find(" launch: first frame "), std::string::npos) << log;
 }
 
 }  // namespace
