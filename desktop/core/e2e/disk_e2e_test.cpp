@@ -13,9 +13,6 @@ namespace fs = std::filesystem;
 namespace e2e {
 namespace {
 
-#define NEED(thing) \
-  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
-
 void make_file(const fs::path& path, const std::string& bytes = "") {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;

@@ -14,8 +14,11 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-#define NEED(thing)                                            \
-  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
+// Launches on a loaded machine may take long: a minute for each wait.
+template <class Check>
+bool patiently(Check check) {
+  return eventually(check, 60s);
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -24,23 +27,13 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-template <class Check>
-bool eventually(Check check, std::chrono::milliseconds limit = 60s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (check()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return check();
-}
-
 TEST(Page, loads_from_the_embedded_files_under_its_content_security_policy) {
   Desktop desktop;
   Session page(desktop, {});
   NEED(page);
   EXPECT_EQ(page.script("return document.title"), "Vamu");
   EXPECT_EQ(page.script("return location.href"), "vamu://localhost/index.html");
-  EXPECT_TRUE(eventually([&] { return page.script("return document.querySelector('#app .myShell') !== null") == true; }))
+  EXPECT_TRUE(patiently([&] { return page.script("return document.querySelector('#app .myShell') !== null") == true; }))
       << "the root component mounts the browsing shell";
   // The policy turns inline script away, and says so.
   const auto inline_script = page.script(
@@ -120,7 +113,7 @@ std::string burst_of_three(Desktop& desktop) {
     std::this_thread::sleep_for(10ms);
   }
   int folded = 0;
-  const bool two_folded = eventually([&] {
+  const bool two_folded = patiently([&] {
     folded = 0;
     for (Child& copy : copies) {
       if (copy.wait(0ms) && copy.exit_code == 0) ++folded;
@@ -128,7 +121,7 @@ std::string burst_of_three(Desktop& desktop) {
     return folded == 2;
   });
   if (!two_folded) return "copies that folded: " + std::to_string(folded) + "\n" + desktop.launch_logs();
-  if (!eventually([&] { return desktop.visible_windows("Vamu").size() == 1; })) {
+  if (!patiently([&] { return desktop.visible_windows("Vamu").size() == 1; })) {
     return std::to_string(desktop.visible_windows("Vamu").size()) + " windows\n" + desktop.launch_logs();
   }
   std::this_thread::sleep_for(500ms);
@@ -167,11 +160,11 @@ TEST(WindowTurn, a_launch_with_a_note_gets_its_own_window) {
   NEED(video);
   // The page asks for the note as it starts; it is answered once, so the
   // page took it and shows the video window rather than the browsing shell.
-  EXPECT_TRUE(eventually([&] { return video.script("return document.querySelector('#app').childElementCount > 0") == true; }));
+  EXPECT_TRUE(patiently([&] { return video.script("return document.querySelector('#app').childElementCount > 0") == true; }));
   EXPECT_EQ(video.script("return document.querySelector('#app .myShell') === null"), true);
   EXPECT_EQ(video.invoke("window_note"), (nlohmann::json{{"ok", true}, {"value", ""}})) << "answered once";
   // The video window titles itself "Video".
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(patiently([&] {
     return desktop.visible_windows("Vamu").size() == 1 && desktop.visible_windows("Video").size() == 1;
   }));
   EXPECT_FALSE(plain.wait(0ms)) << "the plain copy keeps its window";
@@ -181,9 +174,9 @@ TEST(WindowTurn, window_new_starts_a_copy_that_makes_its_own_window) {
   Desktop desktop;
   Session page(desktop, {});
   NEED(page);
-  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }));
+  EXPECT_TRUE(patiently([&] { return desktop.visible_windows("Vamu").size() == 1; }));
   EXPECT_EQ(page.invoke("window_new", {{"note", "Video"}}), (nlohmann::json{{"ok", true}, {"value", nullptr}}));
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(patiently([&] {
     return desktop.visible_windows("Vamu").size() == 1 && desktop.visible_windows("Video").size() == 1;
   })) << "a copy with a note never folds, and inherits no turn";
 }
@@ -201,7 +194,7 @@ TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
     EXPECT_EQ(page.invoke("desktop_exit_hold", {{"path", held.string()}, {"text", "[sheet]\nsize = 3\n"}})["ok"], true);
     EXPECT_FALSE(fs::exists(held)) << "nothing is written before the exit";
     page.close_window();
-    EXPECT_TRUE(eventually([&] { return fs::exists(held) && fs::exists(log); }));
+    EXPECT_TRUE(patiently([&] { return fs::exists(held) && fs::exists(log); }));
   }
   EXPECT_EQ(read_file(held), "[sheet]\nsize = 3\n");
   EXPECT_EQ(read_file(log), "window-1 12:00:00.000 hello\n");

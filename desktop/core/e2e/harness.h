@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,22 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+
+// Asks `check` every 50 ms until it answers true or `limit` has passed;
+// answers its last answer.
+template <class Check>
+bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (check()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return check();
+}
+
+// Skips the test when a part of its harness could not start: NEED(page).
+#define NEED(thing) \
+  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
 
 // A child process the harness started.
 struct Child {

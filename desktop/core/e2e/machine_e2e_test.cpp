@@ -10,9 +10,6 @@
 namespace e2e {
 namespace {
 
-#define NEED(thing) \
-  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
-
 TEST(MachineCommands, answer_the_page_with_the_screen_and_the_web_views_processes) {
   Desktop desktop;
   Session page(desktop, {});

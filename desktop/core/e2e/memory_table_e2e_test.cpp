@@ -11,9 +11,6 @@
 namespace e2e {
 namespace {
 
-#define NEED(thing) \
-  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
-
 TEST(MemoryTable, reads_the_details_and_the_web_views_renderer_and_network_process) {
   Desktop desktop;
   Session page(desktop, {});

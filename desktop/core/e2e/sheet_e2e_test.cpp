@@ -16,25 +16,12 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-#define NEED(thing) \
-  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
-
 // The welcome text's folders come from the shell.
 #define NEED_KNOWN_FOLDERS(sheet)                                                                              \
   if (const auto known = (sheet).page.script("try { await window.vamu.shell('path.known_folder', {name: "      \
                                               "'Desktop'}); return '' } catch (e) { return String(e) }");      \
       known != "")                                                                                             \
     GTEST_SKIP() << "the shell has no known folders yet: " << known;
-
-template <class Check>
-bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (check()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return check();
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

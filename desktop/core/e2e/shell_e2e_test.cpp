@@ -17,19 +17,6 @@ namespace fs = std::filesystem;
 namespace e2e {
 namespace {
 
-#define NEED(thing) \
-  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
-
-template <class Check>
-bool eventually(Check check, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (check()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return check();
-}
-
 // The settings file the page reads as it starts.
 void write_settings(const Desktop& desktop, const std::string& text) {
   std::ofstream(desktop.home() / "vamu.toml", std::ios::binary) << text;

@@ -18,19 +18,6 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-#define NEED(thing) \
-  if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
-
-template <class Check>
-bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (check()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return check();
-}
-
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
