@@ -70,11 +70,11 @@ void GtkShell::exit(int code) {
   on_main_thread([this, code] { finish(code); });
 }
 
-plim::Result<void> GtkShell::make_window(const WindowSpec& spec) {
-  if (g_main_context_is_owner(g_main_context_default())) return build_window(spec);
+plim::Result<void> GtkShell::make_window(const WindowSpec& wanted) {
+  if (g_main_context_is_owner(g_main_context_default())) return build_window(wanted);
   auto built = std::make_shared<std::promise<plim::Result<void>>>();
   auto future = built->get_future();
-  on_main_thread([this, spec, built] { built->set_value(build_window(spec)); });
+  on_main_thread([this, wanted, built] { built->set_value(build_window(wanted)); });
   return future.get();
 }
 
@@ -84,11 +84,11 @@ plim::Result<std::string> GtkShell::engine_version() {
   return fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version());
 }
 
-plim::Result<void> GtkShell::build_window(const WindowSpec& spec) {
-  last_label_ = spec.label;
-  auto built = shell::build_window(*this, spec);
+plim::Result<void> GtkShell::build_window(const WindowSpec& wanted) {
+  last_label_ = wanted.label;
+  auto built = shell::build_window(*this, wanted);
   if (!built) return plim::failure(built.error());
-  windows_[spec.label] = *built;
+  windows_[wanted.label] = *built;
   ever_had_window_ = true;
   return {};
 }

@@ -38,7 +38,7 @@ class GtkShell : public Shell {
   void emit(const std::string& label, std::string_view event, std::string payload_json) override;
   void forget_video_surface(const std::string& label) override;
   void exit(int code) override;
-  plim::Result<void> make_window(const WindowSpec& spec) override;
+  plim::Result<void> make_window(const WindowSpec& wanted) override;
   bool has_window() override;
   plim::Result<std::string> engine_version() override;
   ScreenSize screen_size() override;  // screen_size.cpp
@@ -74,7 +74,7 @@ class GtkShell : public Shell {
   void window_destroyed(const std::string& label);
 
  private:
-  plim::Result<void> build_window(const WindowSpec& spec);
+  plim::Result<void> build_window(const WindowSpec& wanted);
   void finish(int code);
 
   App& app_;

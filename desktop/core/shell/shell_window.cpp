@@ -102,7 +102,7 @@ bool is_own_page(const char* uri) {
   return uri != nullptr && std::strncmp(uri, origin.c_str(), origin.size()) == 0;
 }
 
-plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) {
+plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& wanted) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(),
                                             "is-controlled-by-automation", shell.automation() ? TRUE : FALSE,
                                             nullptr));
@@ -116,7 +116,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) 
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), wanted.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   // An overlay, so that a video child window can lie over the view.
   GtkWidget* overlay = gtk_overlay_new();
@@ -125,7 +125,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) 
   gtk_widget_show(GTK_WIDGET(view));
   gtk_widget_show(overlay);
 
-  auto* hooks = new WindowHooks{&shell, spec.label};
+  auto* hooks = new WindowHooks{&shell, wanted.label};
   g_object_set_data_full(G_OBJECT(window), "vamu-window-hooks", hooks,
                          [](gpointer data) { delete static_cast<WindowHooks*>(data); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -136,7 +136,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec) 
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_bridge_message), &shell);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), hooks);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), hooks);
-  watch_window_events(shell, spec.label, window, view);
+  watch_window_events(shell, wanted.label, window, view);
 
   webkit_web_view_load_uri(view, shell_protocol::page_address);
   return ShellWindow{window, view, overlay};

@@ -6,7 +6,7 @@
 
 namespace desktop::shell {
 
-plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& spec);
+plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& wanted);
 
 // The close-requested steps, as for the window manager's close button: the
 // core lets go of the window's video child window, player and inventories.

@@ -32,10 +32,10 @@ struct FakeShell : Shell {
     std::lock_guard guard(lock);
     exits.push_back(code);
   }
-  plim::Result<void> make_window(const WindowSpec& spec) override {
+  plim::Result<void> make_window(const WindowSpec& wanted) override {
     std::lock_guard guard(lock);
     if (fail_to_make) return plim::failure("the display went away");
-    made.push_back(spec);
+    made.push_back(wanted);
     return {};
   }
   bool has_window() override { return window; }
