@@ -82,7 +82,8 @@ TEST(InventoryPanel, takes_a_chosen_folder_into_documents_in_process_and_sandbox
       return last_line(text).rfind(start, 0) == 0;
     })) << text << v.panel_text() << v.desktop.launch_logs();
     const std::string summary = last_line(text);
-    EXPECT_NE(v.panel_text().find(", done"), std::string::npos) << v.panel_text();
+    // The panel hears of the end a moment after the file has its summary.
+    EXPECT_TRUE(eventually([&] { return v.panel_text().find(", done") != std::string::npos; })) << v.panel_text();
     EXPECT_NE(summary.find(": 2 folders, 2 files"), std::string::npos) << summary;
     EXPECT_NE(text.find(folder.string() + "/inner/b.txt"), std::string::npos) << text;
     EXPECT_EQ(text.find("\n# "), text.size() - summary.size() - 1) << "one summary line, the last: " << text;
