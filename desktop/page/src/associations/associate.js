@@ -22,8 +22,6 @@ import { answerNames, answersRead, answersWrite } from './answers.js'
 import { launchOpens, launchSet, registryGet, registryOpens } from './association_commands.js'
 import { associationsRegister } from './windows_registration.js'
 
-export { associationsRegister, documentIcons } from './windows_registration.js'
-
 const nobody = { name: '', executable: '' }
 
 // What the settings view reads: the answer per opened type, what the system

@@ -9,8 +9,9 @@
 // update, a watcher of the panel's size, the still canvas and the events.
 
 import { reactive } from 'vue'
-import { knownFolder, listen, windowStartDragging } from '../../bridge.js'
+import { listen, windowStartDragging } from '../../bridge.js'
 import { currentFolder } from '../../folders/model.js'
+import { picturesFolder } from '../../lib/known_folders.js'
 import { logFailure, logLine } from '../../lib/log.js'
 import { dialogOpen } from '../../lib/machine.js'
 import { nextFrame, pagePath } from '../../lib/platform.js'
@@ -23,7 +24,7 @@ import {
   filePixelsText, measureReading, measuredProperties, placementText, sameReading, videoPlacement,
 } from './place.js'
 import { probeText, probeTracks, secondsClock, videoTrack } from './probe_text.js'
-import { isDrag } from './press.js'
+import { isDrag } from '../../lib/press.js'
 
 export const audioTexts = {
   heading: `${productName} Audio`,
@@ -41,17 +42,6 @@ const hidden = { x: 0, y: 0, width: 0, height: 0 }
 const errorText = (failure) => (failure instanceof Error ? failure.message : String(failure))
 const since = (began) => Math.round(performance.now() - began)
 const orText = (text, instead) => (text === '' ? instead : text)
-
-// Where the open box starts: the folder on the sheet, else Pictures, else
-// wherever the shell likes.
-async function startFolder() {
-  if (currentFolder.value !== '') return currentFolder.value
-  try {
-    return pagePath(await knownFolder('Pictures'))
-  } catch {
-    return ''
-  }
-}
 
 export function audioPanel(view) {
   const state = reactive({
@@ -277,7 +267,7 @@ export function audioPanel(view) {
     const mine = asks
     const current = () => mine === asks && !ended
     try {
-      const [chosen] = await dialogOpen({ start: await startFolder() })
+      const [chosen] = await dialogOpen({ start: currentFolder.value || (await picturesFolder()) })
       if (chosen === undefined || !current()) return
       const path = pagePath(chosen)
       state.askedPath = path

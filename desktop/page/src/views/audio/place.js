@@ -23,7 +23,7 @@ export function libraryNumber(text) {
   return Number.isNaN(value) ? undefined : value
 }
 
-const isQuarterTurn = (turn) => turn % 180 === 90
+export const isQuarterTurn = (turn) => turn % 180 === 90
 
 // The shown size {w, h} (turned as the library shows it) and the file's
 // params {w, h, turn} from the measured texts; undefined while the library

@@ -2,7 +2,7 @@
 // running time and the shape of its video.
 
 import { dimensionText, spanClock } from '../../lib/text.js'
-import { libraryNumber } from './place.js'
+import { isQuarterTurn, libraryNumber } from './place.js'
 
 // A number of seconds from the library as minutes, seconds and milliseconds;
 // an empty text or one that is no number counts as 0.
@@ -36,7 +36,7 @@ export function probeText(format, duration, track) {
   if (w > 0 && h > 0) {
     parts.push(`${dimensionText({ x: w, y: h })} stored`)
     const across = w * (isSet(par) ? par : 1)
-    const ratio = rotation === 90 || rotation === 270 ? h / across : across / h
+    const ratio = isQuarterTurn(rotation) ? h / across : across / h
     parts.push(`shows ${fixed3(ratio)} to 1${isSet(par) ? '' : ' if its pixels are square, which its headers do not say'}`)
     if (isSet(par) && par !== 1) parts.push(`pixels ${fixed3(par)} wide`)
     if (isSet(rotation) && rotation !== 0) parts.push(`turned ${rotation}°`)

@@ -7,6 +7,7 @@ import { invoke, knownFolder } from '../../bridge.js'
 import { diskAppend } from '../../folders/disk.js'
 import { currentFolder } from '../../folders/model.js'
 import { videoExtensions } from '../../lib/file_types.js'
+import { picturesFolder } from '../../lib/known_folders.js'
 import { logFailure, logLine } from '../../lib/log.js'
 import { dialogOpen } from '../../lib/machine.js'
 import { joinPath, nextFrame, pagePath, shownPath } from '../../lib/platform.js'
@@ -123,15 +124,6 @@ export async function inventoryTake(folder) {
   } finally {
     inventory.elapsed = Date.now() - began
     inventory.running = false
-  }
-}
-
-// The Pictures folder, or "" when the shell cannot say.
-async function picturesFolder() {
-  try {
-    return pagePath(await knownFolder('Pictures'))
-  } catch {
-    return ''
   }
 }
 

@@ -218,5 +218,5 @@ export function makeFlow(files, settings, { canvasOf, onBytes = () => {}, onRefu
     }
   }
 
-  return { tiles, settings, start, discard, imgShown, imgFailed, copyPath, isDiscarded: () => discarded }
+  return { tiles, settings, start, discard, imgShown, imgFailed, copyPath }
 }

@@ -13,7 +13,6 @@ import { dirname } from '../../lib/posix_path.js'
 import { settingsStore } from '../../lib/settings.js'
 import { helpPage } from '../../constants.js'
 
-export { helpPage }
 
 // The bucket's paths, then the fit and the beam: a change of either makes
 // every bucket anew.

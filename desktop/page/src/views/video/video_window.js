@@ -10,6 +10,7 @@ import {
 } from '../../bridge.js'
 import { failureText, logFailure, logHandDownNow, logLine, logStart } from '../../lib/log.js'
 import { processOpen } from '../../lib/machine.js'
+import { isDrag } from '../../lib/press.js'
 import { platformName, shownPath } from '../../lib/platform.js'
 import { helpPage, productName } from '../../constants.js'
 import { settingsLoad, settingsStore } from '../../lib/settings.js'
@@ -21,7 +22,6 @@ import {
 } from '../../window/window_commands.js'
 
 export const videoWindowSize = { width: 800, height: 600 }
-export const dragThreshold = 4 // css pixels
 export const editItems = ['Undo', 'Redo', 'Cut', 'Copy', 'Paste', 'Select All']
 
 // The file's path as people read it, or the product's name and "video"
@@ -39,8 +39,6 @@ export function keyAction(event) {
   if (event.key === 'Escape') return 'close'
   return undefined
 }
-
-export const dragBegins = (start, x, y) => Math.abs(x - start.x) >= dragThreshold || Math.abs(y - start.y) >= dragThreshold
 
 // Frameless, at 800 by 600 somewhere in the work area (the sheet window's
 // size when that does not fit); the window is still hidden. Elsewhere than
@@ -166,7 +164,7 @@ export function videoWindow({ path = '', platform = platformName() } = {}) {
       dragStart = onButton ? undefined : { x, y }
     },
     move: guarded(async (x, y) => {
-      if (!dragStart || state.fullscreen || !dragBegins(dragStart, x, y)) return
+      if (!dragStart || state.fullscreen || !isDrag(dragStart, x, y)) return
       dragStart = undefined
       try {
         await windowDrag()

@@ -56,7 +56,8 @@ vi.mock('../../window/appearance.js', async (original) => ({
   },
 }))
 
-const { captionText, dragBegins, keyAction, placeVideoWindow, videoWindow } = await import('./video_window.js')
+const { captionText, keyAction, placeVideoWindow, videoWindow } = await import('./video_window.js')
+const { isDrag: dragBegins } = await import('../../lib/press.js')
 
 // The core's commands by name, and the shell's operations, in order.
 const commands = () => shell.calls.filter((c) => Array.isArray(c) && c[0] === 'invoke').map(([, name, args]) => [name, args])
