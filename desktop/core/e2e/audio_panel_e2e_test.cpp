@@ -18,13 +18,6 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool have_ffmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
 // Makes a test clip with ffmpeg; answers whether it did.
@@ -60,14 +53,6 @@ Place absolute_place(const Desktop& desktop, const std::string& id) {
   if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?[0-9]+)"))) place.x = std::stoi(m[1]);
   if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?[0-9]+)"))) place.y = std::stoi(m[1]);
   return place;
-}
-
-std::string page_log(const Desktop& desktop) {
-  std::string all;
-  const fs::path folder = desktop.home() / "vamu-temp";
-  if (!fs::exists(folder)) return all;
-  for (const auto& entry : fs::directory_iterator(folder)) all += read_file(entry.path());
-  return all;
 }
 
 TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_drops_it_when_left) {
@@ -155,7 +140,7 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
   page.close_window();
   std::string log;
   EXPECT_TRUE(eventually([&] {
-    log = page_log(desktop);
+    log = desktop.exit_log();
     return log.find("audio: click on the video") != std::string::npos;
   })) << log;
   EXPECT_NE(log.find("audio: player started in "), std::string::npos) << log;

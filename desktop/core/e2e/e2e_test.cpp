@@ -1,7 +1,6 @@
 // The real program under Xvfb: its page, the bridge, the window turn and the
 // way out.
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,13 +17,6 @@ namespace {
 template <class Check>
 bool patiently(Check check) {
   return eventually(check, 60s);
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(Page, loads_from_the_embedded_files_under_its_content_security_policy) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -235,6 +236,26 @@ Child Desktop::launch(const std::vector<std::string>& arguments, const std::map<
   Child child = spawn(argv, env, log);
   launched_.push_back(child);
   return child;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Desktop::exit_log() const {
+  const fs::path folder = home_ / "vamu-temp";
+  std::error_code error;
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().starts_with("vamu-log-")) logs.push_back(entry.path());
+  }
+  std::sort(logs.begin(), logs.end());
+  std::string all;
+  for (const auto& log : logs) all += read_file(log);
+  return all;
 }
 
 std::string Desktop::launch_logs() const {

@@ -34,6 +34,9 @@ bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
   return check();
 }
 
+// The whole of a file, or "" when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 // Skips the test when a part of its harness could not start: NEED(page).
 #define NEED(thing) \
   if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
@@ -64,6 +67,9 @@ class Desktop {
   // Starts the program (standard error into a file of its own).
   Child launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra = {});
   std::string launch_logs() const;  // what the launched copies wrote
+  // The log the program writes when it ends (its vamu-log files in the
+  // home's vamu-temp folder, in name order), or "" before.
+  std::string exit_log() const;
 
   // The visible top-level windows titled `title`.
   std::vector<std::string> visible_windows(const std::string& title) const;

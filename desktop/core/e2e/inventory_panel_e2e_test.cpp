@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -15,13 +14,6 @@ using namespace std::chrono_literals;
 
 namespace e2e {
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string last_line(const std::string& text) {
   if (text.empty() || text.back() != '\n') return {};

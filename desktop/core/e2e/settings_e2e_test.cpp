@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -14,13 +12,6 @@ using namespace std::chrono_literals;
 
 namespace e2e {
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const char* const images_field = "#setting-bucket-images";
 

@@ -23,13 +23,6 @@ namespace {
       known != "")                                                                                             \
     GTEST_SKIP() << "the shell has no known folders yet: " << known;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The pictures in the home's Desktop folder, and settings that keep the page
 // to that one folder and record the log. Besides the pictures' script's own
 // files, text under a picture's name: the web engine cannot decode it. (The
@@ -130,13 +123,11 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
   })) << "the look-ahead never ended";
   std::this_thread::sleep_for(2500ms);
   sheet.page.close_window();
-  fs::path log_file;
+  std::string log;
   EXPECT_TRUE(eventually([&] {
-    if (!fs::exists(sheet.desktop.home() / "vamu-temp")) return false;
-    for (const auto& entry : fs::directory_iterator(sheet.desktop.home() / "vamu-temp")) log_file = entry.path();
-    return !log_file.empty() && read_file(log_file).find(" bucket ") != std::string::npos;
+    log = sheet.desktop.exit_log();
+    return log.find(" bucket ") != std::string::npos;
   })) << "no log with a bucket row";
-  const std::string log = read_file(log_file);
 
   std::map<std::string, std::string> hits;
   std::string refusal;

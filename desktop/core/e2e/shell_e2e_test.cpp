@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -183,13 +182,7 @@ TEST(Shell, escape_in_the_table_closes_the_window_keeping_its_last_log_lines) {
   EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").empty(); }));
   std::string log;
   EXPECT_TRUE(eventually([&] {
-    if (!fs::is_directory(desktop.home() / "vamu-temp")) return false;
-    for (const auto& entry : fs::directory_iterator(desktop.home() / "vamu-temp")) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      log = text.str();
-    }
+    log = desktop.exit_log();
     return !log.empty();
   })) << "the program writes its log at exit";
   EXPECT_NE(log.find(" launch: first frame "), std::string::npos) << log;

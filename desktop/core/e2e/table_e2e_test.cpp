@@ -18,13 +18,6 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct Rectangle {
   double x = 0, y = 0, width = 0, height = 0;
 };
@@ -126,14 +119,7 @@ struct Pictures {
   std::string path(const std::string& name) const { return (folder / name).string(); }
 
   // The log the program wrote when it ended.
-  std::string log() const {
-    const fs::path logs = desktop.home() / "vamu-temp";
-    if (!fs::exists(logs)) return {};
-    for (const auto& entry : fs::directory_iterator(logs)) {
-      if (entry.path().filename().string().starts_with("vamu-log-")) return read_file(entry.path());
-    }
-    return {};
-  }
+  std::string log() const { return desktop.exit_log(); }
 };
 
 // The program's one visible window, once it shows.

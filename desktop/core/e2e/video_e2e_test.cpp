@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -17,13 +16,6 @@ using namespace std::chrono_literals;
 
 namespace e2e {
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What xwininfo says of a window: its absolute position, size and map state.
 struct WindowInfo {
