@@ -12,6 +12,7 @@ import { failureText as failureLine, logFailure } from './log.js'
 import { joinPath, pagePath } from './platform.js'
 import { packageName, productName } from './product.js'
 import { settingRows } from './settings_rows.js'
+import { tickFormat } from './text.js'
 
 export { settingRows }
 
@@ -93,14 +94,15 @@ function readerMessage(error) {
 }
 
 // The settings a text gives (factory values where a value is absent or
-// refused) and the problems found, in table order and then document order.
+// refused) and the problems found, in table order and then document order;
+// `damaged` when the text is not TOML at all.
 export function settingsParse(text) {
   const settings = factoryStore()
   let document
   try {
     document = parse(text)
   } catch (error) {
-    return { settings, problems: [`could not read the file, ${readerMessage(error)}`] }
+    return { settings, problems: [`could not read the file, ${readerMessage(error)}`], damaged: true }
   }
   const problems = []
   for (const row of settingRows) {
@@ -120,7 +122,7 @@ export function settingsParse(text) {
       if (!rowOf(name, key)) problems.push(`${name}.${key} is not a ${productName} setting`)
     }
   }
-  return { settings, problems }
+  return { settings, problems, damaged: false }
 }
 
 const headerLine = `# ${settingsFileName} \u2014 ${productName} reads this file when it starts and writes it when it closes; `
@@ -149,8 +151,9 @@ export function settingsText(store) {
 }
 
 // The module's state besides the store: the file's path (empty until loaded),
-// whether an unreadable file stopped every write for this run, the text last
-// read from or written to the file, and the text last handed down.
+// whether a file that could not be read, or could not be copied before its
+// rewrite, stopped every write for this run, the text last read from or
+// written to the file, and the text last handed down.
 const state = { path: '', refused: false, textRead: '', handedDown: '' }
 
 const failureText = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
@@ -159,6 +162,35 @@ const failureText = (failure) => (typeof failure === 'string' ? failure : String
 // mere "os error 2" inside the text would also match codes 20 to 29 (a folder
 // in the file's place, too many open files) and overwrite a real file.
 const isMissingFile = (failure) => failureText(failure).endsWith('(os error 2)')
+
+// A name beside the file for a copy of what it held, one that no earlier
+// copy has: the time to the millisecond, and a count after it should that be
+// taken too. The core's write replaces what it finds, so a name is taken only
+// once the core says nothing stands there. Answers {copy} or {copy, failure}.
+async function freeCopyName(path) {
+  const stamped = `${path}.damaged-${tickFormat(Date.now(), 'YYYY-MM-DDThh24-mm-ss-tttZ')}`
+  for (let count = 1; ; count += 1) {
+    const copy = count === 1 ? stamped : `${stamped}-${count}`
+    try {
+      await invoke('disk_stat', { path: copy })
+    } catch (failure) {
+      return isMissingFile(failure) ? { copy } : { copy, failure }
+    }
+  }
+}
+
+// Keeps the bytes a damaged file held, exactly as read, before the file is
+// rewritten; answers {copy} or {copy, failure}.
+async function keepDamagedCopy(path, bytes) {
+  const name = await freeCopyName(path)
+  if (name.failure !== undefined) return name
+  try {
+    await invoke('disk_write', { path: name.copy, data: [...bytes] })
+    return name
+  } catch (failure) {
+    return { copy: name.copy, failure }
+  }
+}
 
 // Reads the settings file into the store and answers the lines the caller
 // writes into the log.
@@ -169,8 +201,9 @@ export async function settingsLoad() {
   state.refused = false
 
   let text = ''
+  let bytes
   try {
-    const bytes = await invoke('disk_read', { path })
+    bytes = new Uint8Array(await invoke('disk_read', { path }))
     text = new TextDecoder('utf-8').decode(bytes)
   } catch (failure) {
     if (isMissingFile(failure)) {
@@ -182,9 +215,22 @@ export async function settingsLoad() {
   }
 
   state.textRead = text
-  const { settings, problems } = settingsParse(text)
+  const { settings, problems, damaged } = settingsParse(text)
   for (const row of settingRows) settingsStore[row.section][row.key] = settings[row.section][row.key]
-  for (const problem of problems) messages.push(`settings: ${problem}`)
+  if (damaged && bytes !== undefined) {
+    // A hand edit gone wrong must not cost every other setting: the file is
+    // rewritten only once a copy holds what it said.
+    const kept = await keepDamagedCopy(path, bytes)
+    if (kept.failure === undefined) {
+      messages.push(`settings: ${problems[0]}, so what it held was kept in ${kept.copy} and the factory values written in its place`)
+    } else {
+      messages.push(`settings: ${problems[0]}`)
+      messages.push(`settings: leaving alone ${path}, because keeping a copy at ${kept.copy} said: ${failureText(kept.failure)}`)
+      state.refused = true
+    }
+  } else {
+    for (const problem of problems) messages.push(`settings: ${problem}`)
+  }
   if (state.refused) return messages
 
   const normal = settingsText(settingsStore)
@@ -203,7 +249,7 @@ export async function settingsLoad() {
 
 // Hands the store's text down to the core when it changed; called after every
 // direct write into the store. Does nothing before a load, or for the whole
-// run after the file could not be read.
+// run after the file was left alone.
 export function settingsHandDown() {
   if (!state.path || state.refused) return
   const text = settingsText(settingsStore)

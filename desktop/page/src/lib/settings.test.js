@@ -1,5 +1,5 @@
 import { readFileSync } from 'node:fs'
-import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { seeded } from './testdata/seeded.js'
 
 // A disk of text files and the core's held texts, behind the bridge.
@@ -7,6 +7,7 @@ const core = vi.hoisted(() => ({
   files: new Map(),
   readFailure: undefined,
   writeFailure: undefined,
+  statFailure: undefined,
   holdFailure: undefined,
   writes: [],
   holds: [],
@@ -21,8 +22,14 @@ vi.mock('../bridge.js', () => ({
       if (!core.files.has(args.path)) throw 'No such file or directory (os error 2)'
       return core.files.get(args.path).buffer
     }
+    if (name === 'disk_stat') {
+      if (core.statFailure) throw core.statFailure
+      if (!core.files.has(args.path)) throw 'No such file or directory (os error 2)'
+      return { is_file: true, is_dir: false, is_symlink: false, size: core.files.get(args.path).length }
+    }
     if (name === 'disk_write') {
-      if (core.writeFailure) throw core.writeFailure
+      const failure = typeof core.writeFailure === 'function' ? core.writeFailure(args.path) : core.writeFailure
+      if (failure) throw failure
       core.writes.push(args.path)
       core.files.set(args.path, Uint8Array.from(args.data))
       return null
@@ -49,7 +56,9 @@ const putFile = (text) => core.files.set(settingsPath, new TextEncoder().encode(
 
 let settings
 beforeEach(async () => {
-  Object.assign(core, { readFailure: undefined, writeFailure: undefined, holdFailure: undefined, writes: [], holds: [] })
+  Object.assign(core, {
+    readFailure: undefined, writeFailure: undefined, statFailure: undefined, holdFailure: undefined, writes: [], holds: [],
+  })
   core.files.clear()
   logged.length = 0
   vi.resetModules()
@@ -280,6 +289,57 @@ describe('loading at the start of a window', () => {
     core.writeFailure = 'No space left on device (os error 28)'
     const messages = await settings.settingsLoad()
     expect(messages[1]).toBe(`settings: writing ${settingsPath}: No space left on device (os error 28)`)
+  })
+})
+
+describe('a file that is not TOML', () => {
+  // A typo in a hand edit, with a byte-order mark and a byte that is not
+  // UTF-8, which a decoded text would not give back.
+  const damaged = Uint8Array.from([0xef, 0xbb, 0xbf, ...new TextEncoder().encode('[bucket\nimages = 150\n# caf'), 0xe9, 0x0a])
+  const stamped = `${settingsPath}.damaged-2024-03-05T14-07-09-123Z`
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(Date.UTC(2024, 2, 5, 14, 7, 9, 123))
+    core.files.set(settingsPath, damaged)
+  })
+  afterEach(() => vi.useRealTimers())
+
+  it.each([
+    ['no earlier copy', [], stamped],
+    ['two earlier copies at that time', [stamped, `${stamped}-2`], `${stamped}-3`],
+  ])('is copied byte for byte before the rewrite, beside %s', async (_, earlier, copy) => {
+    for (const name of earlier) core.files.set(name, new TextEncoder().encode(name))
+    const messages = await settings.settingsLoad()
+    expect(messages).toHaveLength(1)
+    expect(messages[0]).toMatch(/^settings: could not read the file, .*\(line 1, column \d+\), so what it held was kept in /)
+    expect(messages[0].endsWith(` kept in ${copy} and the factory values written in its place`)).toBe(true)
+    expect(core.writes).toEqual([copy, settingsPath])
+    expect([...core.files.get(copy)]).toEqual([...damaged])
+    for (const name of earlier) expect(new TextDecoder().decode(core.files.get(name))).toBe(name)
+    expect(fileText()).toBe(factoryText)
+    expect(settings.settingsStore.bucket.images).toBe(200)
+  })
+
+  // Without a copy nothing may be lost: the run goes on with factory values
+  // and the file is never written, as when it cannot be read.
+  it.each([
+    ['the name cannot be looked at', () => { core.statFailure = 'Permission denied (os error 13)' }, 'Permission denied (os error 13)'],
+    ['the copy cannot be written', () => {
+      core.writeFailure = (path) => (path === settingsPath ? undefined : 'No space left on device (os error 28)')
+    }, 'No space left on device (os error 28)'],
+  ])('is left alone when %s', async (_, fail, failure) => {
+    fail()
+    const messages = await settings.settingsLoad()
+    expect(messages).toHaveLength(2)
+    expect(messages[0]).toMatch(/^settings: could not read the file, .*\(line 1, column \d+\)$/)
+    expect(messages[1]).toBe(`settings: leaving alone ${settingsPath}, because keeping a copy at ${stamped} said: ${failure}`)
+    expect(settings.settingsSet('bucket', 'images', 150)).toBe(true)
+    settings.settingsHandDown()
+    await settle()
+    expect(core.writes).toEqual([])
+    expect(core.holds).toEqual([])
+    expect([...core.files.get(settingsPath)]).toEqual([...damaged])
   })
 })
 
