@@ -37,9 +37,26 @@ const hints = {
   read: 'What the pager asked of the disk for this page: how many folders were read to cut these buckets and to find the pages before and after, by the core and the page together, and the time those reads took added up (not the time the page took to show). Every folder passed costs one directory read, so a stretch of disk with few pictures reads as many folders, and the figure tells whether a cache of listings would pay.',
 }
 
+// Linux's own words for the rows whose texts above speak of the other
+// systems: the /proc/meminfo fields the core reads, what `free` calls them,
+// and WebKitGTK's processes.
+const linuxHints = {
+  installed: 'The memory this computer was built with, as Linux reports it: the memory blocks the kernel has online, listed under /sys/devices/system/memory, which comes close to the number on the box; where those are not listed, MemTotal in /proc/meminfo, the total that free shows, which leaves out what the firmware and the kernel keep for themselves. Everything below is a share of this.',
+  used: 'What everything running on this computer is using right now, counted the way free counts its used column: MemTotal less MemAvailable, both from /proc/meminfo. Files cached in memory are not counted, since the kernel gives them up as soon as an application needs the room.',
+  available: "What the system says an application could take right now without pushing anything out to swap: MemAvailable in /proc/meminfo, the kernel's own estimate of free memory plus the cache it can drop, which free shows as available.",
+  Committed: 'Memory programs have been promised, whether it sits in memory or in swap: Committed_AS in /proc/meminfo. Linux hands out a page only when a program first touches it, so this can exceed what is in use, and the limit below too.',
+  'Commit limit': 'The most the kernel would promise at once if it held to a limit: swap plus half of the physical memory, or the share vm.overcommit_ratio names; CommitLimit in /proc/meminfo. Linux holds to it only when vm.overcommit_memory is 2, so otherwise Committed may pass it.',
+  Cached: "Files the kernel keeps in memory because they were read recently, most of it given to any application that needs the room: Cached in /proc/meminfo, the larger part of free's buff/cache column. Not counted as in use.",
+  utility: "WebKitGTK's network process, WebKitNetworkProcess: it fetches what the page loads and keeps its storage, started with the page's first request. Read as its private memory, the pages no other process shares.",
+  'sandbox helper': "A helper process of WebKitGTK's, read as its private memory, the pages no other process shares.",
+  plugin: "A plugin process of WebKitGTK's, read as its private memory, the pages no other process shares.",
+  'plugin broker': "A plugin process of WebKitGTK's, read as its private memory, the pages no other process shares.",
+}
+
 // The hint of a row's key; the overview for a key without one (a process
 // kind the table does not know, say).
 export function memoryHint(key, platform = platformName()) {
   if (key === 'gpu') return platform === 'windows' ? gpuOnWindows : gpuElsewhere
+  if (platform === 'linux' && Object.hasOwn(linuxHints, key)) return linuxHints[key]
   return Object.hasOwn(hints, key) ? hints[key] : overviewHint
 }

@@ -97,6 +97,48 @@ describe('memoryHint', () => {
     }
   })
 
+  // Every key the table can carry, with what its Linux hint must name: the
+  // /proc/meminfo field or the WebKitGTK process the figure comes from.
+  it.each([
+    ['installed', /\/sys\/devices\/system\/memory.*MemTotal in \/proc\/meminfo/],
+    ['used', /free counts its used column: MemTotal less MemAvailable, both from \/proc\/meminfo/],
+    ['available', /MemAvailable in \/proc\/meminfo.*free shows as available/],
+    ['Committed', /in swap: Committed_AS in \/proc\/meminfo/],
+    ['Commit limit', /swap plus half of the physical memory.*CommitLimit in \/proc\/meminfo/],
+    ['Cached', /Cached in \/proc\/meminfo, the larger part of free's buff\/cache column/],
+    ['utility', /WebKitNetworkProcess/],
+    ['renderer', /WebKitGTK's web process/],
+    ['gpu', /WebKitGTK's GPU process/],
+    ['host', /private memory/],
+    ['sandbox helper', /WebKitGTK/],
+    ['plugin', /WebKitGTK/],
+    ['plugin broker', /WebKitGTK/],
+    ['browser', /browser process/],
+    ['web content', /web renderer/],
+    ['App Memory', /Mac/],
+    ['Wired Memory', /Mac/],
+    ['Compressed', /Mac/],
+    ['Cached Files', /Mac/],
+    ['Swap Used', /Mac/],
+    ['vamu', /added up/],
+    ['thumbnails', /canvas/],
+    ['counts', /^How many buckets/],
+    ['read', /^What the pager asked/],
+    ['overview', /^What this computer has/],
+  ])('speaks of Linux alone for %s on linux', (key, names) => {
+    const hint = memoryHint(key, 'linux')
+    expect(hint).toMatch(names)
+    expect(hint).not.toMatch(/Task Manager|page file|WebView2|Activity Monitor|Windows/)
+  })
+
+  it('keeps the other systems\' words on Windows and the Mac', () => {
+    for (const platform of ['windows', 'mac']) {
+      expect(memoryHint('Cached', platform)).toBe("Files the system keeps in memory because they were read recently, handed to any application that asks. Task Manager's Cached.")
+      expect(memoryHint('utility', platform)).toMatch(/^A WebView2 utility process/)
+      expect(memoryHint('used', platform)).toMatch(/Activity Monitor's Memory Used and Task Manager's In use/)
+    }
+  })
+
   it('tells the GPU process of each platform apart', () => {
     expect(memoryHint('gpu', 'windows')).toMatch(/^WebView2's GPU process/)
     expect(memoryHint('gpu', 'linux')).not.toMatch(/WebView2/)
