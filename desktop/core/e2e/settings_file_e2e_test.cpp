@@ -36,13 +36,15 @@ TEST(SettingsFile, a_file_that_is_not_toml_leaves_its_exact_bytes_in_a_copy_and_
   Session page(desktop, {});
   NEED(page);
   EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; })) << "the window shows";
-  EXPECT_TRUE(eventually([&] { return read_file(settings).find("\nimages = 200 # factory 200\n") != std::string::npos; }))
-      << read_file(settings);
+  EXPECT_TRUE(eventually([&] {
+    return read_file(settings).find("\nimages = 200 # factory 200\n") != std::string::npos;
+  })) << read_file(settings);
 
   const std::vector<fs::path> copies = damaged_copies(desktop.home());
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(read_file(copies[0]), damaged);
-  EXPECT_TRUE(read_file(settings).starts_with("# vamu.toml \xE2\x80\x94 Vamu reads this file")) << read_file(settings);
+  EXPECT_TRUE(read_file(settings).starts_with("# vamu.toml \xE2\x80\x94 Vamu reads this file"))
+      << read_file(settings);
   // The page runs on: the core still answers it.
   EXPECT_EQ(page.invoke("disk_stat", {{"path", copies[0].string()}})["ok"], true);
 }
