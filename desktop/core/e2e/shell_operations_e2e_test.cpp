@@ -347,9 +347,12 @@ TEST(ShellOperations, monitors_and_the_cursor_stay_in_the_screens_pixels_at_scal
   EXPECT_EQ(monitor["value"]["height"], 1080);
   EXPECT_EQ(monitor["value"]["scale"], 2);
   EXPECT_EQ(shell(page, "window.scale_factor"), (nlohmann::json{{"ok", true}, {"value", 2}}));
-  desktop.run("xdotool mousemove --sync 344 234");
-  EXPECT_EQ(shell(page, "window.cursor_position"),
-            (nlohmann::json{{"ok", true}, {"value", {{"x", 344}, {"y", 234}}}}));
+  // Odd pixels lie between two of the toolkit's: they must not round down.
+  for (const auto& [x, y] : {std::pair{344, 234}, std::pair{345, 235}, std::pair{1919, 1079}, std::pair{1, 0}}) {
+    desktop.run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    EXPECT_EQ(shell(page, "window.cursor_position"),
+              (nlohmann::json{{"ok", true}, {"value", {{"x", x}, {"y", y}}}}));
+  }
   EXPECT_EQ(page.script("return window.devicePixelRatio"), 2);
   EXPECT_EQ(page.script("return [screen.width, screen.height]"), nlohmann::json::array({960, 540}));
 }

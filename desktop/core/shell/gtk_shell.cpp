@@ -14,6 +14,7 @@
 #include "desktop/core/shell/page_scheme.h"
 #include "desktop/core/shell/shell_window.h"
 #include "desktop/core/shell/video_surface.h"
+#include "desktop/core/shell/window_theme.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/state/app.h"
 
@@ -52,9 +53,11 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
                    }),
                    this);
   automation_ = allow_automation(*this);
-  dark_theme_at_start_ = dark_preference_now();
+  theme_ = std::make_unique<WindowTheme>();
   keep_x_error_handler();
 }
+
+GtkShell::~GtkShell() = default;
 
 void GtkShell::emit(const std::string& label, std::string_view event, std::string payload_json) {
   on_main_thread([this, label, event = std::string(event), payload = std::move(payload_json)] {

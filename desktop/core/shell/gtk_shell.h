@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "desktop/core/windows/shell.h"
@@ -24,6 +25,8 @@ class Dispatcher;
 
 namespace shell {
 
+class WindowTheme;
+
 struct ShellWindow {
   GtkWidget* window = nullptr;  // the toplevel
   WebKitWebView* view = nullptr;
@@ -33,6 +36,7 @@ struct ShellWindow {
 class GtkShell : public Shell {
  public:
   GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& config);
+  ~GtkShell() override;
 
   // Shell
   void emit(const std::string& label, std::string_view event, std::string payload_json) override;
@@ -66,9 +70,8 @@ class GtkShell : public Shell {
   ShellWindow* window_named(const std::string& label);
   WebKitWebView* any_view() const;
   bool automation() const { return automation_; }
-  // The toolkit's dark preference when the shell started: the system's own
-  // choice of theme (window_theme.cpp).
-  bool dark_theme_at_start() const { return dark_theme_at_start_; }
+  // The process's light or dark look (window_theme.cpp).
+  WindowTheme& theme() { return *theme_; }
 
   // The window is gone: its records go, and with the last the program ends.
   void window_destroyed(const std::string& label);
@@ -84,13 +87,10 @@ class GtkShell : public Shell {
   std::map<std::string, ShellWindow> windows_;
   std::string last_label_;
   bool automation_ = false;
-  bool dark_theme_at_start_ = false;
+  std::unique_ptr<WindowTheme> theme_;
   bool ever_had_window_ = false;
   bool finishing_ = false;
 };
-
-// The toolkit's dark-theme preference as it stands (main thread).
-bool dark_preference_now();
 
 // Runs `work` on the main thread and returns at once.
 void on_main_thread(std::function<void()> work);

@@ -1,6 +1,7 @@
 #include "desktop/core/shell/monitor_answers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace desktop::shell {
 namespace {
@@ -23,8 +24,11 @@ nlohmann::ordered_json monitor_json(const LogicalRect& geometry, const LogicalRe
   return monitor;
 }
 
-nlohmann::ordered_json point_json(int x, int y, int scale) {
-  return {{"x", physical(x, scale)}, {"y", physical(y, scale)}};
+nlohmann::ordered_json point_json(double x, double y, int scale) {
+  // GDK divided the server's whole pixels by the scale; one rounding of the
+  // product undoes that, where rounding the logical value first would not.
+  const double factor = std::max(1, scale);
+  return {{"x", std::llround(x * factor)}, {"y", std::llround(y * factor)}};
 }
 
 }  // namespace desktop::shell

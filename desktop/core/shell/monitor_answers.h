@@ -20,7 +20,9 @@ struct LogicalRect {
 // in physical pixels.
 nlohmann::ordered_json monitor_json(const LogicalRect& geometry, const LogicalRect& work, int scale);
 
-// {x, y} in physical pixels.
-nlohmann::ordered_json point_json(int x, int y, int scale);
+// {x, y} in physical pixels, from a point in logical pixels as GDK reads
+// it: a fraction where the pointer lies between two logical pixels, so that
+// the physical pixel comes back exactly (345 at scale 2 is 172.5, not 172).
+nlohmann::ordered_json point_json(double x, double y, int scale);
 
 }  // namespace desktop::shell

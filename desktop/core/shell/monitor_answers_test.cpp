@@ -23,5 +23,19 @@ TEST(MonitorAnswers, a_cursor_is_a_physical_point) {
   EXPECT_EQ(point_json(3, 4, 0).dump(), R"({"x":3,"y":4})");  // no scale counts as 1
 }
 
+// GDK reads the pointer in logical pixels with the fraction kept; every
+// physical pixel must come back as itself, the odd ones at scale 2 too.
+TEST(MonitorAnswers, a_cursor_comes_back_to_its_own_pixel_at_every_scale) {
+  for (const int scale : {1, 2, 3}) {
+    for (const int pixel : {-1921, -3, -1, 0, 1, 2, 3, 345, 1079, 1919, 3839, 7681}) {
+      const double logical = static_cast<double>(pixel) / scale;
+      const auto point = point_json(logical, logical, scale);
+      EXPECT_EQ(point["x"], pixel) << "scale " << scale;
+      EXPECT_EQ(point["y"], pixel) << "scale " << scale;
+    }
+  }
+  EXPECT_EQ(point_json(172.5, 117.5, 2).dump(), R"({"x":345,"y":235})");
+}
+
 }  // namespace
 }  // namespace desktop::shell

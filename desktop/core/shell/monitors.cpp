@@ -47,9 +47,11 @@ Answer window_cursor_position(GtkShell&, const std::string&, ShellWindow& window
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window.window));
   GdkDevice* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
   if (pointer == nullptr) return answer_failure("shell: there is no pointer to say where the cursor is");
-  int x = 0;
-  int y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
+  // The whole-pixel reading truncates the logical position, which at scale 2
+  // loses the screen's odd pixels; the fractional one keeps them.
+  double x = 0;
+  double y = 0;
+  gdk_device_get_position_double(pointer, nullptr, &x, &y);
   return answer_json(point_json(x, y, gtk_widget_get_scale_factor(window.window)));
 }
 

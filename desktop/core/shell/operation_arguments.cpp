@@ -62,18 +62,6 @@ plim::Result<Theme> theme_argument(const nlohmann::json& args) {
   return plim::failure("shell: no theme named " + theme);
 }
 
-bool prefers_dark(Theme theme, bool dark_at_start) {
-  switch (theme) {
-    case Theme::Light:
-      return false;
-    case Theme::Dark:
-      return true;
-    case Theme::System:
-      return dark_at_start;
-  }
-  return dark_at_start;
-}
-
 plim::Result<KnownFolder> known_folder_argument(const nlohmann::json& args) {
   const auto found = args.find("name");
   if (found == args.end() || !found->is_string())

@@ -1,7 +1,7 @@
 #pragma once
 // The arguments of the shell's own operations, read and checked before any
-// GTK call, and the small rules behind them that need no display: which
-// theme a choice means, where a known folder is.
+// GTK call, and the small rules behind them that need no display: where a
+// known folder is (which look a theme means: toolkit_theme.h).
 //
 // Every reader answers the value or the failure text the page gets
 // ("shell: ..."). No GTK here; the operations that use these live beside.
@@ -29,10 +29,6 @@ plim::Result<bool> decorations_argument(const nlohmann::json& args);
 // system's own choice.
 enum class Theme { Light, Dark, System };
 plim::Result<Theme> theme_argument(const nlohmann::json& args);
-
-// The dark preference a choice sets: the system's choice is the value the
-// setting had when the shell started.
-bool prefers_dark(Theme theme, bool dark_at_start);
 
 // path.known_folder {name}.
 enum class KnownFolder { Desktop, Documents, Downloads, Pictures, Home };

@@ -50,21 +50,6 @@ TEST(Theme, is_light_dark_or_the_systems_and_nothing_else) {
             R"(shell: window.set_theme takes a theme, "light", "dark" or null)");
 }
 
-TEST(Theme, the_systems_choice_restores_the_preference_the_shell_started_with) {
-  struct Case {
-    Theme theme;
-    bool at_start;
-    bool dark;
-  };
-  const Case cases[] = {
-      {Theme::Light, false, false}, {Theme::Light, true, false},   {Theme::Dark, false, true},
-      {Theme::Dark, true, true},    {Theme::System, false, false}, {Theme::System, true, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(prefers_dark(c.theme, c.at_start), c.dark) << static_cast<int>(c.theme) << " " << c.at_start;
-  }
-}
-
 TEST(KnownFolders, are_the_five_names_exactly) {
   EXPECT_EQ(*known_folder_argument(json{{"name", "Desktop"}}), KnownFolder::Desktop);
   EXPECT_EQ(*known_folder_argument(json{{"name", "Documents"}}), KnownFolder::Documents);
