@@ -188,5 +188,50 @@ TEST(Shell, escape_in_the_table_closes_the_window_keeping_its_last_log_lines) {
   EXPECT_NE(log.find(" launch: first frame "), std::string::npos) << log;
 }
 
+// The card-on-a-plane bench is made once the Table view shows, so it takes
+// its start point from the full-screen window, not the window before it was
+// placed; its double click switches full screen through the shell.
+TEST(Shell, the_card_on_a_plane_starts_in_the_middle_of_the_full_screen_window) {
+  Desktop desktop;
+  write_settings(desktop, "[view]\ntable = \"Space\"\n");
+  Session page(desktop, {});
+  NEED(page);
+  const std::string window = the_window(desktop);
+  ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Sheet"}); }));
+  EXPECT_EQ(page.script("return document.querySelector('.mySpace') !== null"), false) << "made only when shown";
+  const auto full_screen = [&] {
+    return desktop.run("xprop -id " + window + " _NET_WM_STATE 2>&1").find("_NET_WM_STATE_FULLSCREEN") !=
+           std::string::npos;
+  };
+
+  page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-fullscreen'}); return 0");
+  ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Table"}); })) << shown_views(page);
+  ASSERT_TRUE(eventually(full_screen));
+  const nlohmann::json screen = page.script("return [screen.width, screen.height]");
+  const nlohmann::json card = page.script(
+      "const r = document.querySelector('.mySpaceCard').getBoundingClientRect();"
+      "return [r.x + r.width / 2, r.y + r.height / 2, innerWidth, innerHeight]");
+  EXPECT_EQ(card[2], screen[0]) << card.dump() << " on a screen of " << screen.dump();
+  EXPECT_EQ(card[3], screen[1]) << card.dump() << " on a screen of " << screen.dump();
+  EXPECT_NEAR(card[0].get<double>(), card[2].get<double>() / 2, 1) << card.dump();
+  EXPECT_NEAR(card[1].get<double>(), card[3].get<double>() / 2, 1) << card.dump();
+  // For a look at the bench: build/e2e-shots/space-table.png.
+  fs::create_directories(fs::path(VAMU_BINARY_DIR) / "e2e-shots");
+  desktop.run("import -window root " + (fs::path(VAMU_BINARY_DIR) / "e2e-shots" / "space-table.png").string());
+
+  // No --sync: the pointer may already be there, and xdotool would wait for a
+  // move that never comes.
+  const auto double_click = [&] {
+    const Place at = place_of(desktop, window);
+    desktop.run("xdotool mousemove " + std::to_string(at.x + at.width / 2) + " " +
+                std::to_string(at.y + at.height / 2) + " click --repeat 2 --delay 80 1");
+  };
+  double_click();
+  EXPECT_TRUE(eventually([&] { return !full_screen(); })) << "a double click leaves full screen";
+  double_click();
+  EXPECT_TRUE(eventually(full_screen)) << "and the next comes back to it";
+}
+
 }  // namespace
 }  // namespace e2e

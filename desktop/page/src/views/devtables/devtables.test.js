@@ -72,6 +72,18 @@ describe('the space bench', () => {
   })
 })
 
+describe('the space bench and full screen', () => {
+  it('asks to leave on Escape and to toggle on a double click, switching nothing itself', async () => {
+    const space = mount(MySpace, { attachTo: document.body })
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    await space.find('.mySpace').trigger('dblclick')
+    await settle()
+    expect(space.emitted('fullscreen')).toEqual([[false], []])
+    expect(fake.calls.map(([name]) => name).filter((name) => /fullscreen|states/.test(name))).toEqual([])
+    space.unmount()
+  })
+})
+
 describe('the flip bench', () => {
   it('says it started and stops listening for drops once it is gone', async () => {
     const flip = mount(MyFlip)

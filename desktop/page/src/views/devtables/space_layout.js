@@ -5,6 +5,9 @@ import { point } from '../../window/point.js'
 
 export const zoomStep = 1.25
 export const naturalStep = 100
+// The arrows stop at this side: a side of 0 empties the card, and a natural
+// width plus height of 0 leaves the layout dividing by zero.
+export const naturalLeast = 100
 export const tile = point(60, 60)
 
 export const spaceTexts = {
@@ -49,11 +52,15 @@ export function zoomBy(state, notches) {
 // full screen left.
 export function spaceKey(state, event, platform) {
   const command = platform === 'mac' ? event.metaKey : event.ctrlKey
+  const reshape = (by) => {
+    const natural = point(state.natural, '+', by)
+    state.natural = point(Math.max(naturalLeast, natural.x), Math.max(naturalLeast, natural.y))
+  }
   const arrows = {
-    ArrowLeft: () => { state.natural = point(state.natural.x - naturalStep, state.natural.y) },
-    ArrowRight: () => { state.natural = point(state.natural.x + naturalStep, state.natural.y) },
-    ArrowUp: () => { state.natural = point(state.natural.x, state.natural.y + naturalStep) },
-    ArrowDown: () => { state.natural = point(state.natural.x, state.natural.y - naturalStep) },
+    ArrowLeft: () => reshape(point(-naturalStep, 0)),
+    ArrowRight: () => reshape(point(naturalStep, 0)),
+    ArrowUp: () => reshape(point(0, naturalStep)),
+    ArrowDown: () => reshape(point(0, -naturalStep)),
   }
   if (arrows[event.key]) {
     arrows[event.key]()

@@ -31,6 +31,31 @@ describe('the card on a plane', () => {
     expect(card.width).toBeCloseTo(card.height)
   })
 
+  // Five left presses from 300 x 200 once took the width plus height to 0.
+  it.each([
+    ['ArrowLeft', 5, point(100, 200)],
+    ['ArrowDown', 4, point(300, 100)],
+    ['ArrowRight', 3, point(600, 200)],
+    ['ArrowUp', 2, point(300, 400)],
+  ])('%s pressed %i times from 300 x 200 gives %j and a card of positive size', (key, presses, natural) => {
+    const state = start()
+    for (let i = 0; i < presses; i += 1) expect(press(state, key).line).toBe(`my key ${key}`)
+    expect(state.natural).toEqual(natural)
+    const card = cardLayout(state)
+    for (const value of Object.values(card)) expect(Number.isFinite(value)).toBe(true)
+    expect(card.width).toBeGreaterThan(0)
+    expect(card.height).toBeGreaterThan(0)
+  })
+
+  it('reshapes again from the smallest card', () => {
+    const state = start()
+    for (let i = 0; i < 8; i += 1) press(state, 'ArrowLeft')
+    press(state, 'ArrowRight')
+    expect(state.natural).toEqual(point(200, 200))
+    const card = cardLayout(state)
+    expect(card.width).toBeCloseTo(card.height)
+  })
+
   it('moves the dots with the card', () => {
     const state = { ...start(), space: point(-10, 130) }
     expect(cardLayout(state)).toMatchObject({ dotsX: 50, dotsY: 10 })

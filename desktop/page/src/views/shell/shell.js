@@ -173,6 +173,14 @@ export function createShell(host = {}) {
     })
   }
 
+  // A view's full-screen request: `on` true or false, or a toggle without it.
+  // It goes through setFullscreen, so the flag stays true to the window.
+  async function viewFullscreen(on) {
+    const wanted = typeof on === 'boolean' ? on : !state.fullscreen
+    if (wanted === state.fullscreen) return
+    await withCurtain(() => setFullscreen(wanted))
+  }
+
   async function sheetFrame() {
     const regions = await attempt(eventContext, monitorRegions)
     if (!regions) return undefined
@@ -564,7 +572,7 @@ export function createShell(host = {}) {
     open: (options) => act(() => openDialog(options)),
     faces: () => act(() => loadFaces()),
     theme: () => act(() => applyTheme()),
-    fullscreen: () => act(() => withCurtain(() => setFullscreen(!state.fullscreen))),
+    fullscreen: (on) => act(() => viewFullscreen(on)),
     expand: (path) => act(() => expandPreview(path)),
     close: () => act(closeWindow),
   }

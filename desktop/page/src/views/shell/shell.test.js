@@ -265,6 +265,23 @@ describe('switching views', () => {
     expect(fake.argumentsOf('window_fullscreen_enter')).toHaveLength(1)
   })
 
+  it("takes a view's full-screen requests through its own change, so the flag follows the window", async () => {
+    await makeShell().start()
+    await shell.showView('Table')
+    record.order.length = 0
+    const curtains = []
+    const leaving = shell.viewEvents.fullscreen(false)
+    curtains.push(shell.state.curtain)
+    await leaving
+    expect(shell.state).toMatchObject({ view: 'Table', fullscreen: false, curtain: false })
+    await shell.viewEvents.fullscreen(false)
+    await shell.viewEvents.fullscreen()
+    expect(shell.state.fullscreen).toBe(true)
+    expect(curtains).toEqual([true])
+    expect(record.order.filter((name) => name.startsWith('window_fullscreen')))
+      .toEqual(['window_fullscreen_leave', 'window_fullscreen_enter'])
+  })
+
   it('toggles the inventory and returns to the view before', async () => {
     await makeShell().start()
     await shell.showView('Settings')

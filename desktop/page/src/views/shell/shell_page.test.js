@@ -78,3 +78,85 @@ describe('the shell on the page', () => {
     expect(style.getPropertyValue('--gamma-filter')).toBe('')
   })
 })
+
+describe('a developer table', () => {
+  let log
+  const settingsFile = (text) => () => new TextEncoder().encode(text).buffer
+  const showTheTable = async () => {
+    fake.emit('menu', 'menu-fullscreen')
+    await settle()
+  }
+  const drop = () => fake.emit('window:drop', { paths: ['/p/a.png'] })
+  const typeF = () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f' }))
+  const nothing = () => {}
+
+  beforeEach(() => {
+    log = vi.spyOn(console, 'log').mockImplementation(() => {})
+    fake.answers.disk_readdir = []
+  })
+
+  afterEach(() => {
+    log.mockRestore()
+    window.happyDOM.setWindowSize({ width: 1024, height: 768 })
+  })
+
+  // Each table with its root element, an input from the window, and the
+  // first words of the console line that shows it heard it (or started).
+  it.each([
+    ['Comic', '.myComic', nothing, 'comic table: started'],
+    ['Flip', '.myFlip', drop, 'on dropped path "/p/a.png"'],
+    ['Lens', '.myLens', drop, 'dropped path "/p/a.png"'],
+    ['List', '.myList', nothing, 'measuring the screen'],
+    ['Space', '.mySpace', typeF, 'my key F'],
+  ])('%s is made when the Table view shows it and hears the window only while shown', async (name, root, hear, heard) => {
+    fake.answers.disk_read = settingsFile(`[view]\ntable = "${name}"\n`)
+    const heardIt = async () => {
+      hear()
+      await settle()
+      return log.mock.calls.some(([line]) => String(line).startsWith(heard))
+    }
+    await mountShell()
+    expect(shownViews()).toEqual(['Sheet'])
+    expect(wrapper.find(root).exists()).toBe(false)
+    expect(await heardIt()).toBe(false)
+
+    await showTheTable()
+    expect(shownViews()).toEqual(['Table'])
+    expect(wrapper.find(root).exists()).toBe(true)
+    expect(await heardIt()).toBe(true)
+
+    await showTheTable()
+    expect(shownViews()).toEqual(['Sheet'])
+    expect(wrapper.find(root).exists()).toBe(false)
+    log.mockClear()
+    expect(await heardIt()).toBe(false)
+  })
+
+  it('gives the card-on-a-plane the placed window and its full-screen requests to the shell', async () => {
+    fake.answers.disk_read = settingsFile('[view]\ntable = "Space"\n')
+    window.happyDOM.setWindowSize({ width: 800, height: 600 })
+    fake.answers.window_fullscreen_enter = () => {
+      window.happyDOM.setWindowSize({ width: 1920, height: 1080 })
+      wrapper.vm.shell.onPageResize()
+    }
+    await mountShell()
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    await settle()
+    expect(fake.argumentsOf('window_fullscreen_leave')).toHaveLength(0)
+
+    await showTheTable()
+    const card = wrapper.find('.mySpaceCard').element.style
+    expect(parseFloat(card.left) + parseFloat(card.width) / 2).toBeCloseTo(960)
+    expect(parseFloat(card.top) + parseFloat(card.height) / 2).toBeCloseTo(540)
+
+    const { state } = wrapper.vm.shell
+    await wrapper.find('.mySpace').trigger('dblclick')
+    await settle()
+    expect(state.fullscreen).toBe(false)
+    expect(fake.argumentsOf('window_fullscreen_leave')).toHaveLength(1)
+    await wrapper.find('.mySpace').trigger('dblclick')
+    await settle()
+    expect(state.fullscreen).toBe(true)
+    expect(fake.argumentsOf('window_fullscreen_enter')).toHaveLength(2)
+  })
+})

@@ -24,4 +24,12 @@ const tableComponents = {
   Space: MySpace,
 }
 
-export { AudioPanel, InventoryPanel, SettingsPanel, Sheet, VideoWindow, tableComponents }
+// The developer tables listen to the window themselves, so each is made when
+// the Table view shows it and discarded when another view shows; the light
+// table and the preview stay mounted, hidden, to keep their pictures.
+const developerTables = ['Comic', 'Flip', 'Lens', 'List', 'Space']
+
+// Whether the table is mounted while `view` is on screen.
+const tableMounted = (view, table) => view === 'Table' || !developerTables.includes(table)
+
+export { AudioPanel, InventoryPanel, SettingsPanel, Sheet, VideoWindow, tableComponents, tableMounted }
