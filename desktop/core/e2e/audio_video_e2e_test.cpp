@@ -22,7 +22,9 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 bool make_media(const fs::path& path, const std::string& inputs) {
   const std::string command = "ffmpeg -nostdin -v error -y " + inputs + " '" + path.string() + "'";
@@ -39,9 +41,10 @@ struct Media {
 Media make_media_in(const fs::path& folder) {
   fs::create_directories(folder);
   Media media{folder / "red.mp4", folder / "tone.wav"};
-  EXPECT_TRUE(make_media(media.clip, "-f lavfi -i color=c=0xD02020:size=320x240:rate=25:duration=8 "
-                                     "-f lavfi -i sine=duration=8 -c:v libx264 -preset ultrafast "
-                                     "-pix_fmt yuv420p -c:a aac -shortest"));
+  EXPECT_TRUE(make_media(media.clip,
+                         "-f lavfi -i color=c=0xD02020:size=320x240:rate=25:duration=8 "
+                         "-f lavfi -i sine=duration=8 -c:v libx264 -preset ultrafast "
+                         "-pix_fmt yuv420p -c:a aac -shortest"));
   EXPECT_TRUE(make_media(media.tone, "-f lavfi -i sine=frequency=440:duration=8"));
   return media;
 }
@@ -93,7 +96,8 @@ struct Program {
   std::optional<Box> box() {
     const auto b = page.script(
         "const r = document.querySelector('.videoBox')?.getBoundingClientRect(); const k = devicePixelRatio;"
-        "return r && r.width > 0 ? [r.left * k, r.top * k, r.width * k, r.height * k].map(Math.round) : null");
+        "return r && r.width > 0 ? [r.left * k, r.top * k, r.width * k, r.height * k].map(Math.round) : "
+        "null");
     if (!b.is_array()) return std::nullopt;
     return Box{b[0], b[1], b[2], b[3]};
   }
@@ -137,7 +141,8 @@ bool near_clip(const std::array<int, 3>& rgb) {
 }
 
 TEST(AudioVideo, a_dropped_video_shows_inside_the_panels_box_and_in_no_window_of_its_own) {
-  if (!have("ffmpeg") || !have("convert")) GTEST_SKIP() << "ffmpeg and ImageMagick make and read the pictures";
+  if (!have("ffmpeg") || !have("convert"))
+    GTEST_SKIP() << "ffmpeg and ImageMagick make and read the pictures";
   Desktop desktop;
   NEED(desktop);
   const Media media = make_media_in(desktop.home() / "clips");
@@ -154,7 +159,8 @@ TEST(AudioVideo, a_dropped_video_shows_inside_the_panels_box_and_in_no_window_of
   EXPECT_TRUE(eventually([&] {
     rgb = program.box_colour(box, desktop.home() / "shot.png");
     return near_clip(rgb);
-  })) << "the box shows " << rgb[0] << " " << rgb[1] << " " << rgb[2] << ", not the clip's colour";
+  })) << "the box shows "
+      << rgb[0] << " " << rgb[1] << " " << rgb[2] << ", not the clip's colour";
   std::vector<std::string> appeared;
   for (const auto& id : program.named_windows()) {
     if (!before.contains(id)) appeared.push_back(id + " " + desktop.run("xdotool getwindowname " + id));
@@ -166,7 +172,8 @@ TEST(AudioVideo, a_dropped_video_shows_inside_the_panels_box_and_in_no_window_of
 // Changes the bucket's images setting to 150 in the settings view, then goes
 // to the audio view with its key.
 void change_a_setting_then_open_the_audio_view(Program& program) {
-  program.page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+  program.page.script(
+      "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
   const std::string field = "document.querySelector('#setting-bucket-images')";
   ASSERT_TRUE(eventually([&] { return program.page.script("return " + field + " !== null") == true; }));
   program.desktop.run("xdotool windowactivate --sync " + program.top);
@@ -238,10 +245,12 @@ TEST_P(OutputTakenDown, leaves_the_program_running_and_the_settings_reach_the_fi
     std::this_thread::sleep_for(2s);
     ASSERT_TRUE(program.alive()) << "the program is gone\n" << desktop.launch_logs();
     program.page.close_window();
-    EXPECT_TRUE(eventually([&] { return read_file(desktop.home() / "vamu.toml").find("images = 150 ") != std::string::npos; }))
-        << read_file(desktop.home() / "vamu.toml");
-    EXPECT_TRUE(eventually([&] { return desktop.exit_log().find("audio: player started") != std::string::npos; }))
-        << "the page log is written at exit";
+    EXPECT_TRUE(eventually([&] {
+      return read_file(desktop.home() / "vamu.toml").find("images = 150 ") != std::string::npos;
+    })) << read_file(desktop.home() / "vamu.toml");
+    EXPECT_TRUE(eventually([&] {
+      return desktop.exit_log().find("audio: player started") != std::string::npos;
+    })) << "the page log is written at exit";
   }
 }
 

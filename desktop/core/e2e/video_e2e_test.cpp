@@ -209,7 +209,36 @@ TEST(VideoSurface, without_a_gpu_output_the_x11_output_draws_in_the_child_window
   EXPECT_NE(v.desktop.run("xwininfo -children -id " + handle).find("1 child"), std::string::npos)
       << v.desktop.run("xwininfo -children -id " + handle);
   EXPECT_EQ(v.page.invoke("media_stop")["ok"], true);
-  EXPECT_EQ(v.page.invoke("window_note"), (nlohmann::json{{"ok", true}, {"value", ""}})) << "the program is gone";
+  EXPECT_EQ(v.page.invoke("window_note"), (nlohmann::json{{"ok", true}, {"value", ""}}))
+      << "the program is gone";
+}
+
+// The server cuts the library's own connection (xkill of the window it made
+// in ours): that costs the video alone, and a new player plays again. The
+// software renderer's output never winds down on a dead connection, so the
+// stop of the old player is not waited for.
+TEST(VideoSurface, the_library_losing_its_x_connection_leaves_the_program_running) {
+  VideoPage v;
+  NEED(v);
+  v.show();
+  ASSERT_FALSE(v.window.empty());
+  const std::string handle = v.make(0, 0, 320, 240);
+  v.play(handle);
+  std::smatch child;
+  const std::string tree = v.desktop.run("xwininfo -children -id " + handle);
+  ASSERT_TRUE(std::regex_search(tree, child, std::regex("child:\\s+(0x[0-9a-f]+)"))) << tree;
+  v.desktop.run("xkill -id " + child[1].str() + " >/dev/null 2>&1");
+  const auto alive = [&] { return v.page.invoke("window_note") == nlohmann::json{{"ok", true}, {"value", ""}}; };
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(alive()) << "the program is gone";
+  v.page.script("window.vamu.invoke('media_stop').catch(() => {}); return 0");
+  EXPECT_TRUE(eventually([&] {
+    return v.page.invoke("media_read", {{"name", "pause"}}) ==
+           nlohmann::json{{"ok", false}, {"error", "this window has no player"}};
+  }));
+  v.play(v.make(10, 10, 160, 120));
+  EXPECT_EQ(v.page.invoke("media_stop")["ok"], true);
+  EXPECT_TRUE(alive()) << "the program is gone";
 }
 
 // Drags `what` ("files" or "text" and its items) from a source clear of the
