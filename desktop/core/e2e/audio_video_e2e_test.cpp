@@ -155,9 +155,12 @@ TEST(AudioVideo, a_dropped_video_shows_inside_the_panels_box_and_in_no_window_of
   ASSERT_TRUE(eventually([&] { return program.video_shows(); })) << program.panel_text();
   EXPECT_EQ(program.read("current-vo"), "gpu") << "the software renderer draws it";
   const Program::Box box = *program.box();
+  // VAMU_E2E_SHOTS keeps the screenshot read here.
+  const char* keep = std::getenv("VAMU_E2E_SHOTS");
+  const fs::path shot = keep != nullptr ? fs::path(keep) / "audio-video.png" : desktop.home() / "shot.png";
   std::array<int, 3> rgb{};
   EXPECT_TRUE(eventually([&] {
-    rgb = program.box_colour(box, desktop.home() / "shot.png");
+    rgb = program.box_colour(box, shot);
     return near_clip(rgb);
   })) << "the box shows "
       << rgb[0] << " " << rgb[1] << " " << rgb[2] << ", not the clip's colour";
