@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -229,6 +230,8 @@ const Path paths[] = {
        })) << p.panel_text();
      }},
 };
+
+void PrintTo(const Path& path, std::ostream* out) { *out << path.what; }
 
 class OutputTakenDown : public testing::TestWithParam<Path> {};
 
