@@ -233,10 +233,13 @@ TEST_F(Media, a_read_racing_a_stop_answers_the_value_or_that_the_player_stopped)
   EXPECT_EQ(fake_mpv().live_now(), 0u);
 }
 
-TEST_F(Media, a_player_that_embeds_in_a_window_leaves_the_pointer_to_it) {
+// The outputs chosen are those that draw into "wid", the GPU one on a
+// software renderer too; the page's own options come after and win.
+TEST_F(Media, a_player_that_embeds_in_a_window_leaves_the_pointer_to_it_and_draws_only_into_it) {
   EXPECT_EQ(call("media_start", R"({"options":[["vid","auto"],["wid","12345"]]})"), "null");
-  const std::vector<std::string> want{"create", "option input-cursor=no", "option vid=auto",
-                                      "option wid=12345", "initialize"};
+  const std::vector<std::string> want{
+      "create",          "option input-cursor=no", "option vo=gpu,x11", "option gpu-sw=yes",
+      "option vid=auto", "option wid=12345",       "initialize"};
   EXPECT_EQ(calls_of(1), want);
   // A player that does not embed gets nothing of this.
   EXPECT_EQ(call("media_start", R"({"options":[["vid","no"]]})"), "null");

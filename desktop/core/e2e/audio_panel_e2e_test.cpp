@@ -68,9 +68,7 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
                               "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
   std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
 
-  // The machine has no GPU: with its one output that makes a window of its
-  // own kept away, the library draws into the child window.
-  Session page(desktop, {tone.string()}, {{"SDL_VIDEODRIVER", "none"}});
+  Session page(desktop, {tone.string()});
   NEED(page);
   // A playable file opens the audio view, which plays it.
   // Titled for the view once the shell can set a title.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -43,8 +44,9 @@ WindowInfo window_info(Desktop& desktop, const std::string& id) {
 }
 
 struct VideoPage {
+  explicit VideoPage(const std::map<std::string, std::string>& extra = {}) : page(desktop, {}, extra) {}
   Desktop desktop;
-  Session page{desktop, {}};
+  Session page;
   std::string window;  // the program's top-level window
 
   bool ready() const { return page.ready(); }
@@ -83,17 +85,15 @@ struct VideoPage {
     return folder + "/clip.mp4";
   }
 
-  // The player as the audio panel starts it, playing the clip in the surface.
-  void play(const std::string& handle) {
+  // The player as the audio panel starts it (with `more` options after the
+  // panel's), playing the clip in the surface.
+  void play(const std::string& handle, const nlohmann::json& more = nlohmann::json::array()) {
     const nlohmann::json options =
         nlohmann::json::parse(R"([["audio-fallback-to-null","yes"],["keepaspect","no"],
         ["audio-display","no"],["keep-open","yes"],["hwdec","auto-safe"],["vid","auto"]])");
     auto all = options;
     all.push_back({"wid", handle});
-    // The test machine has no GPU, and the library would pass over its
-    // software renderer for an output that makes a window of its own.
-    all.push_back({"vo", "gpu"});
-    all.push_back({"opengl-sw", "yes"});
+    for (const auto& pair : more) all.push_back(pair);
     all.push_back({"ao", "null"});
     all.push_back({"loop-file", "inf"});
     ASSERT_EQ(page.invoke("media_start", {{"options", all}})["ok"], true);
@@ -193,6 +193,52 @@ TEST(VideoSurface, the_mouse_on_a_playing_video_reaches_the_page_in_physical_pix
   EXPECT_EQ(v.page.invoke("media_stop")["ok"], true);
   EXPECT_EQ(v.page.invoke("window_video_drop")["ok"], true);
   EXPECT_EQ(read_file(v.desktop.home().parent_path() / "driver.log").find("X Error"), std::string::npos);
+}
+
+// The GPU output cannot start where its graphics interface is missing (held
+// here to Vulkan, with no Vulkan driver to be found): the plain X11 output
+// draws into the same child window, and no window of the library's own opens.
+TEST(VideoSurface, without_a_gpu_output_the_x11_output_draws_in_the_child_window) {
+  VideoPage v(std::map<std::string, std::string>{{"VK_ICD_FILENAMES", "/nonexistent/icd.json"}});
+  NEED(v);
+  v.show();
+  ASSERT_FALSE(v.window.empty());
+  const std::string handle = v.make(0, 0, 320, 240);
+  v.play(handle, nlohmann::json::parse(R"([["gpu-api","vulkan"]])"));
+  EXPECT_EQ(v.page.invoke("media_read", {{"name", "current-vo"}})["value"], "x11");
+  EXPECT_NE(v.desktop.run("xwininfo -children -id " + handle).find("1 child"), std::string::npos)
+      << v.desktop.run("xwininfo -children -id " + handle);
+  EXPECT_EQ(v.page.invoke("media_stop")["ok"], true);
+  EXPECT_EQ(v.page.invoke("window_note"), (nlohmann::json{{"ok", true}, {"value", ""}}))
+      << "the program is gone";
+}
+
+// The server cuts the library's own connection (xkill of the window it made
+// in ours): that costs the video alone, and a new player plays again. The
+// software renderer's output never winds down on a dead connection, so the
+// stop of the old player is not waited for.
+TEST(VideoSurface, the_library_losing_its_x_connection_leaves_the_program_running) {
+  VideoPage v;
+  NEED(v);
+  v.show();
+  ASSERT_FALSE(v.window.empty());
+  const std::string handle = v.make(0, 0, 320, 240);
+  v.play(handle);
+  std::smatch child;
+  const std::string tree = v.desktop.run("xwininfo -children -id " + handle);
+  ASSERT_TRUE(std::regex_search(tree, child, std::regex("child:\\s+(0x[0-9a-f]+)"))) << tree;
+  v.desktop.run("xkill -id " + child[1].str() + " >/dev/null 2>&1");
+  const auto alive = [&] { return v.page.invoke("window_note") == nlohmann::json{{"ok", true}, {"value", ""}}; };
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(alive()) << "the program is gone";
+  v.page.script("window.vamu.invoke('media_stop').catch(() => {}); return 0");
+  EXPECT_TRUE(eventually([&] {
+    return v.page.invoke("media_read", {{"name", "pause"}}) ==
+           nlohmann::json{{"ok", false}, {"error", "this window has no player"}};
+  }));
+  v.play(v.make(10, 10, 160, 120));
+  EXPECT_EQ(v.page.invoke("media_stop")["ok"], true);
+  EXPECT_TRUE(alive()) << "the program is gone";
 }
 
 // Drags `what` ("files" or "text" and its items) from a source clear of the

@@ -14,7 +14,9 @@ plim::Result<ShellRun> load_shell_module() {
   auto exe = executable_path();
   if (!exe) return plim::failure(exe.error());
   const std::string path = (std::filesystem::path(*exe).parent_path() / shell_module_name).string();
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Global, so that the media library, loaded later, opens its X connections
+  // through the module's XOpenDisplay (see shell/x_connection_errors.h).
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (module == nullptr) {
     const char* why = ::dlerror();
     return plim::failure(fmt::format("the window module {} could not be loaded: {}", path,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "brisol/media/mpv_text.h"
 
@@ -49,6 +50,17 @@ int send(const brisol::MpvApi& api, mpv_handle* handle, const std::vector<std::s
 }
 
 }  // namespace libmpv_035
+
+// Left to itself on X11, the library passes over a software OpenGL renderer
+// (any machine without graphics hardware) and takes its SDL output, which
+// opens a window of its own and ignores "wid". With a window to draw in, the
+// outputs are those that honour it: the GPU output, let run on a software
+// renderer, then the plain X11 one. When neither starts there is no video,
+// never a window of its own. Set before the page's options, which have the
+// last word.
+namespace x11_video_outputs {
+constexpr std::pair<const char*, const char*> embedded[] = {{"vo", "gpu,x11"}, {"gpu-sw", "yes"}};
+}  // namespace x11_video_outputs
 
 }  // namespace
 
@@ -122,6 +134,7 @@ plim::Result<void> player_start(Players& players, const std::string& label,
   };
   if (libmpv_035::embeds(options)) {
     api.set_option_string(handle, libmpv_035::pointer_option, libmpv_035::pointer_value);
+    for (const auto& [name, value] : x11_video_outputs::embedded) api.set_option_string(handle, name, value);
   }
   for (const auto& [name, value] : options) {
     auto c_name = brisol::c_string(name);
