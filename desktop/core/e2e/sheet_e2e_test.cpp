@@ -39,8 +39,12 @@ bool make_desktop(const fs::path& home) {
 }
 
 struct SheetPage {
+  // make(home): fills the home with the pictures and the settings file.
+  explicit SheetPage(bool (*make)(const fs::path&) = make_desktop)
+      : pictures(desktop.ready() && make(desktop.home())) {}
+
   Desktop desktop;
-  bool pictures = desktop.ready() && make_desktop(desktop.home());
+  bool pictures;
   Session page{desktop, {}};
 
   bool ready() const { return page.ready(); }
@@ -49,24 +53,52 @@ struct SheetPage {
 
   // Clicks "Desktop" in the welcome text and waits until every tile is drawn;
   // answers the cells' file names.
-  nlohmann::json open_desktop() {
+  nlohmann::json open_desktop(const std::string& last_caption_has = "did not load") {
     EXPECT_TRUE(eventually([&] {
       return page.script("return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
                          "'Desktop')") == true;
     })) << "no welcome text";
     page.script("[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
                 "return 0");
+    return drawn_cells(last_caption_has);
+  }
+
+  // Waits until every tile is drawn and the last bucket's caption holds the
+  // text; answers the cells' file names.
+  nlohmann::json drawn_cells(const std::string& last_caption_has) {
     nlohmann::json cells;
     EXPECT_TRUE(eventually([&] {
       cells = page.script(
           "const cells = [...document.querySelectorAll('[data-path]')];"
           "const drawn = (cell) => { const tile = cell.querySelector('canvas, img');"
           "  return tile !== null && tile.hasAttribute('style') };"
-          "return cells.length > 0 && cells.every(drawn) && document.querySelector('.myBucketCaption').textContent"
-          "  .includes('did not load') ? cells.map((c) => c.dataset.path.split('/').pop()) : null");
+          "const last = [...document.querySelectorAll('.myBucketCaption')].at(-1);"
+          "return cells.length > 0 && cells.every(drawn) && last.textContent.includes(" +
+          nlohmann::json(last_caption_has).dump() + ") ? cells.map((c) => c.dataset.path.split('/').pop()) : null");
       return cells.is_array();
     })) << page.script("return document.querySelector('.mySheet')?.innerText ?? 'no sheet'");
     return cells;
+  }
+
+  // Closes the window the page's own way, which hands the page's last lines
+  // down first: a double click puts the picture on the light table, and
+  // Escape there closes the window. (Closed from outside, lines still waiting
+  // for a quiet moment never reach the log.)
+  void close_from_the_table(const std::string& name) {
+    page.script("document.querySelector('[data-path$=\"/" + name +
+                "\"]').dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+    EXPECT_TRUE(eventually([&] {
+      return page.script("return getComputedStyle(document.querySelector('[data-view=\"Table\"]')).display") !=
+             "none";
+    })) << "the table never showed";
+    desktop.run("xdotool key Escape");
+  }
+
+  // The screen into VAMU_E2E_SHOTS, when it names a folder.
+  void shot(const std::string& name) {
+    if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
+      desktop.run(std::string("import -window root ") + shots + "/" + name + ".png");
+    }
   }
 };
 
@@ -115,14 +147,7 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
   EXPECT_EQ(sheet.page.script("return document.querySelector('[data-path$=\"c-badge.gif\"] img').src.slice(0, 5)"),
             "blob:");
 
-  // The page hands its lines down 1500 ms after the last one, so the test
-  // waits for the look-ahead's line and then for a quiet moment.
-  EXPECT_TRUE(eventually([&] {
-    return sheet.page.script("return [...document.querySelectorAll('.myPagerButton')].every((b) => !b.disabled || "
-                             "b.textContent.includes('the '))") == true;
-  })) << "the look-ahead never ended";
-  std::this_thread::sleep_for(2500ms);
-  sheet.page.close_window();
+  sheet.close_from_the_table("a-photo.jpg");
   std::string log;
   EXPECT_TRUE(eventually([&] {
     log = sheet.desktop.exit_log();
@@ -179,6 +204,130 @@ TEST(Sheet, a_click_on_a_caption_puts_the_path_on_the_clipboard) {
     copied = sheet.desktop.run(std::string("timeout 5 ") + VAMU_CLIPBOARD_TEXT);
     return copied == expected;
   }, 10s)) << "copied: " << copied << ", clicked at " << at.dump() << " in window " << windows[0] << sheet.page.script("return JSON.stringify({w: innerWidth, h: innerHeight, cells: [...document.querySelectorAll('[data-path]')].map((c) => c.getBoundingClientRect().toJSON())})").dump();
+}
+
+// The script's pictures, three buckets of three on a page of two, with the
+// log recorded.
+bool make_two_buckets(const fs::path& home) {
+  if (!make_desktop(home)) return false;
+  std::ofstream(home / "vamu.toml") << "[sheet]\nbuckets = 2\n\n[bucket]\nimages = 3\n\n[log]\nrecord = true\n";
+  return true;
+}
+
+TEST(Sheet, a_page_remade_with_more_buckets_keeps_the_buckets_it_had_and_reads_only_the_new_one) {
+  SheetPage sheet(make_two_buckets);
+  NEED(sheet);
+  NEED_KNOWN_FOLDERS(sheet);
+  ASSERT_TRUE(sheet.pictures);
+  ASSERT_TRUE(sheet.open_desktop("Images 4 through 6 of 9").is_array());
+  // A mark on each bucket's element that only the same element still carries.
+  EXPECT_EQ(sheet.page.script("const buckets = [...document.querySelectorAll('.myBucket')];"
+                              "buckets.forEach((b, i) => { b.keptMark = i + 1 }); return buckets.length"),
+            2);
+  sheet.shot("sheet-two-buckets");
+
+  // Three buckets a page, typed into the settings view; "s" goes back.
+  std::vector<std::string> windows;
+  ASSERT_TRUE(eventually([&] {
+    windows = sheet.desktop.visible_windows("Desktop");
+    return windows.size() == 1;
+  }));
+  sheet.page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+  const std::string field = "document.querySelector('#setting-sheet-buckets')";
+  ASSERT_TRUE(eventually([&] { return sheet.page.script("return " + field + " !== null") == true; }));
+  sheet.desktop.run("xdotool windowactivate --sync " + windows[0]);
+  sheet.page.script("const field = " + field + "; field.focus(); field.select(); return 0");
+  sheet.desktop.run("xdotool key --delay 50 3 Return");
+  ASSERT_TRUE(eventually([&] {
+    return sheet.page.script("return document.activeElement !== " + field + " && " + field + ".value === '3'") == true;
+  })) << "the field took no 3";
+  sheet.desktop.run("xdotool key s");
+
+  ASSERT_TRUE(sheet.drawn_cells("(1 did not load)").is_array());
+  EXPECT_EQ(sheet.page.script("return [...document.querySelectorAll('.myBucket')].map((b) => b.keptMark ?? 0)"),
+            nlohmann::json::parse("[1, 2, 0]"))
+      << "the first two buckets are the elements they were";
+  sheet.shot("sheet-three-buckets");
+
+  sheet.close_from_the_table("a-photo.jpg");
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = sheet.desktop.exit_log();
+    return rows_of(log, "bucket").size() >= 3;
+  })) << "no log with three bucket rows: " << log;
+  std::map<std::string, int> made;
+  for (const auto& row : rows_of(log, "thumb")) made[fs::path(row[13]).filename().string()] += 1;
+  EXPECT_EQ(made, (std::map<std::string, int>{{"a-photo.jpg", 1}, {"b-drawing.png", 1}, {"c-badge.gif", 1},
+                                              {"d-banner.webp", 1}, {"e-bitmap.bmp", 1}, {"f-shape.svg", 1},
+                                              {"g-damaged.jpg", 1}, {"h-grey.png", 1}, {"i-unreadable.png", 1}}))
+      << "each thumbnail made once: " << log;
+  EXPECT_EQ(rows_of(log, "bucket").size(), 3u) << log;
+}
+
+// Drawings whose width and height are in cm, mm and in, each larger than the
+// beam, on a sheet of RowFit at Medium (240 px high).
+bool make_drawings(const fs::path& home) {
+  const fs::path folder = home / "Desktop";
+  fs::create_directories(folder);
+  const auto drawing = [&](const std::string& name, const std::string& width, const std::string& height) {
+    std::ofstream(folder / name) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\""
+                                 << height << "\" viewBox=\"0 0 100 50\">\n"
+                                 << "  <rect width=\"100\" height=\"50\" fill=\"#336699\"/>\n"
+                                 << "  <circle cx=\"50\" cy=\"25\" r=\"20\" fill=\"#ffcc00\"/>\n</svg>\n";
+  };
+  drawing("a-cm.svg", "65cm", "24cm");
+  drawing("b-mm.svg", "150mm", "80mm");
+  drawing("c-in.svg", "5in", "3in");
+  std::ofstream(home / "vamu.toml") << "[sheet]\nbuckets = 1\n\n[thumbnail]\nfit = \"RowFit\"\nbeam = \"Medium\"\n";
+  return true;
+}
+
+// The last part of a caption's last line: the natural size "w × h" (its
+// spaces thin on the sheet, plain on the table).
+std::string natural_of(const std::string& caption) {
+  const std::string last = caption.substr(caption.find_last_of('\n') + 1);
+  const std::string part = last.substr(last.rfind("\u00b7 ") == std::string::npos ? 0 : last.rfind("\u00b7 ") + 3);
+  return std::regex_replace(part, std::regex("\u2009"), " ");
+}
+
+TEST(Sheet, a_drawing_sized_in_cm_mm_or_in_has_on_the_sheet_the_size_the_light_table_gives_it) {
+  SheetPage sheet(make_drawings);
+  NEED(sheet);
+  NEED_KNOWN_FOLDERS(sheet);
+  ASSERT_TRUE(sheet.pictures);
+  ASSERT_EQ(sheet.open_desktop("Images 1 through 3 of 3"),
+            nlohmann::json::parse(R"(["a-cm.svg", "b-mm.svg", "c-in.svg"])"));
+  sheet.shot("sheet-drawings");
+  const std::string sheet_view = "document.querySelector('[data-view=\"Sheet\"]')";
+  for (const std::string name : {"a-cm.svg", "b-mm.svg", "c-in.svg"}) {
+    SCOPED_TRACE(name);
+    const std::string cell = "document.querySelector('[data-path$=\"/" + name + "\"]')";
+    const auto tile = sheet.page.script(
+        "const c = " + cell + "; const i = c.querySelector('img');"
+        "return [i.style.height, c.querySelectorAll('.myTileCaptionLine')[1].textContent]");
+    ASSERT_TRUE(tile.is_array()) << tile.dump();
+    EXPECT_EQ(tile[0], "240px") << "every tile of a RowFit sheet is the beam high";
+    const std::string on_sheet = natural_of(tile[1].get<std::string>());
+
+    // The same picture on the light table, and back.
+    sheet.page.script(cell + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+    std::string table_caption;
+    EXPECT_TRUE(eventually([&] {
+      const auto text = sheet.page.script("const c = document.querySelector('.myCaption');"
+                                          "return c && getComputedStyle(c).display !== 'none' ? c.textContent : ''");
+      table_caption = text.is_string() ? text.get<std::string>() : "";
+      return table_caption.find(name) != std::string::npos && table_caption.find("\u00d7") != std::string::npos;
+    })) << "the table's caption: " << table_caption;
+    EXPECT_EQ(on_sheet, natural_of(table_caption));
+    if (name == "c-in.svg") {
+      EXPECT_EQ(on_sheet, "480 × 288") << "96 css pixels an inch";
+    }
+    sheet.page.script("document.querySelector('.myTable').dispatchEvent(new MouseEvent('dblclick', {bubbles: true}));"
+                      "return 0");
+    ASSERT_TRUE(eventually([&] {
+      return sheet.page.script("return getComputedStyle(" + sheet_view + ").display") != "none";
+    }));
+  }
 }
 
 }  // namespace

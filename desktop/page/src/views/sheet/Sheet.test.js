@@ -126,6 +126,32 @@ describe('starting and coming back', () => {
     expect(memory.props('read')).toEqual({ count: expect.any(Number), milliseconds: expect.any(Number) })
   })
 
+  it('keeps every bucket a remade page still holds, and reads only the new ones', async () => {
+    // One image a bucket: /p/a gives two buckets, /p/b one.
+    settings.settingsStore.bucket.images = 1
+    settings.settingsStore.sheet.buckets = 2
+    await model.openFolder('/p/a')
+    await wrapper.vm.start()
+    await pageShown(2)
+    await vi.waitFor(() => expect(calls('disk_read')).toBe(2))
+    const before = wrapper.findAll('.myBucket').map((bucket) => bucket.element)
+    const paintedBefore = wrapper.findAll('canvas').map((canvas) => canvas.element)
+
+    settings.settingsStore.sheet.buckets = 3
+    await wrapper.vm.start()
+    await pageShown(3)
+    await vi.waitFor(() => expect(captions()[2]).toMatch(/\u2009KB$/))
+    await settle()
+    expect(state.core.calls.filter((call) => call.name === 'disk_read').map((call) => call.path))
+      .toEqual(['/p/a/0.jpg', '/p/a/1.jpg', '/p/b/0.jpg'])
+    const after = wrapper.findAll('.myBucket').map((bucket) => bucket.element)
+    expect(after.slice(0, 2).every((element, i) => element === before[i])).toBe(true)
+    // Their thumbnails stay painted, and the memory table counts all three.
+    expect(paintedBefore.map((canvas) => [canvas.isConnected, canvas.width])).toEqual([[true, 64], [true, 64]])
+    const memory = wrapper.findComponent({ name: 'BucketMemory' })
+    await vi.waitFor(() => expect(memory.props()).toMatchObject({ buckets: 3, thumbnails: 3, bytes: 3 * 64 * 48 * 4 }))
+  })
+
   it('keeps a page opened before the sheet was first shown when it is shown', async () => {
     await wrapper.vm.folderOpen('/p/a')
     await pageShown(2)

@@ -130,6 +130,25 @@ describe('a flow on this platform', () => {
     expect([canvas.width, canvas.height]).toEqual([0, 0]) // its pixels given back with the flow
   })
 
+  // A 65 cm by 24 cm drawing is 2456 by 907 css pixels; the element in its
+  // cell, laid out within the beam, may answer 120 by 44.
+  it.each([
+    ['SquareFit', 'Small', ['120px', '44px']],
+    ['RowFit', 'Medium', ['650px', '240px']],
+  ])('sizes an img tile by the picture\'s own size, not its cell\'s, under %s at %s', async (fit, beam, css) => {
+    const { settingsStore } = await import('../../lib/settings.js')
+    Object.assign(settingsStore.thumbnail, { fit, beam, medium: 240 })
+    state.core = pictureCore({ pictures: { '/p/g.svg': { width: 2456, height: 907 } } })
+    mountFlow(['/p/g.svg'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    showImg('/p/g.svg', 120, 44)
+    await vi.waitFor(() => expect(imgOf('/p/g.svg').style.width).not.toBe(''))
+    expect([imgOf('/p/g.svg').style.width, imgOf('/p/g.svg').style.height]).toEqual(css)
+    expect(wrapper.find('[data-path="/p/g.svg"]').element.style.width).toBe(css[0])
+    expect(wrapper.find('[data-path="/p/g.svg"]').text()).toContain('2456\u2009×\u2009907')
+    expect(engine.live()).toHaveLength(1) // the tile's own bytes, still shown
+  })
+
   it('copies a caption\'s path, and logs a clipboard that refuses', async () => {
     const writeText = vi.fn().mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error('not allowed'))
     vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } })

@@ -15,7 +15,7 @@ import { logBucket, logFailure, logThumb } from '../../lib/log.js'
 import { platformName, shownPath } from '../../lib/platform.js'
 import { beamLength, settingsStore } from '../../lib/settings.js'
 import { point } from '../../window/point.js'
-import { extendEdges, fitSize, halvingDraw, sizeCanvas, tileKind } from './tiles.js'
+import { extendEdges, fitSize, halvingDraw, ownSize, sizeCanvas, tileKind } from './tiles.js'
 
 export const flowHolder = 'TestFlow'
 export const nothingDrawsIt = 'nothing on this platform can draw it'
@@ -181,12 +181,19 @@ export function makeFlow(files, settings, { canvasOf, onBytes = () => {}, onRefu
     }
   }
 
-  // The engine has read an "img" tile's picture: its natural size, and the
-  // display size the fit gives it (the beam by the beam for a picture
-  // without one).
-  function imgShown(tile, element) {
+  // The engine has shown an "img" tile's picture: its natural size is the
+  // picture's own, and its display size the one the fit gives it (the beam
+  // by the beam for a picture without one).
+  async function imgShown(tile) {
     if (discarded) return
-    const natural = point(element.naturalWidth, element.naturalHeight)
+    let natural
+    try {
+      natural = await ownSize(tile.url)
+    } catch {
+      refuse(tile, engineCannotShowIt)
+      return
+    }
+    if (discarded || tile.kind === 'refused') return
     tile.natural = natural
     tile.css = natural.x === 0 || natural.y === 0 ? point(settings.beam, settings.beam) : fitSize(natural, settings).display
   }

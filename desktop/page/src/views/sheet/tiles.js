@@ -49,6 +49,20 @@ export function extendEdges(context, canvas, w, h) {
   context.imageSmoothingEnabled = smoothing
 }
 
+// A picture's own size, read from an element of its own outside the
+// document, as the light table reads it: an SVG in a laid-out cell can answer
+// the size the cell gave it rather than the one its width and height say.
+export async function ownSize(url) {
+  const image = document.createElement('img')
+  image.src = url
+  try {
+    await image.decode()
+    return point(image.naturalWidth, image.naturalHeight)
+  } finally {
+    image.removeAttribute('src')
+  }
+}
+
 const newCanvas = () => document.createElement('canvas')
 
 // Draws the source (natural size) into the context at the target size, first
