@@ -10,12 +10,15 @@
 #include <fmt/format.h>
 
 #include "desktop/core/shell/automation.h"
+#include "desktop/core/shell/gl_renderer.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/page_scheme.h"
 #include "desktop/core/shell/shell_window.h"
+#include "desktop/core/shell/web_view_drawing.h"
 #include "desktop/core/shell/video_surface.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/state/app.h"
+#include "desktop/core/state/log_buffer.h"
 
 namespace desktop {
 
@@ -36,6 +39,12 @@ std::string web_extensions_folder() {
 
 GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& config)
     : app_(app), dispatcher_(dispatcher), config_(config) {
+  // Before the first web view starts its web process, which inherits the
+  // environment.
+  const std::string renderer = gl_renderer();
+  drawing_ = drawing_for(renderer);
+  process_log().start_line(drawing_line(renderer, drawing_));
+  if (drawing_ == Drawing::Cpu) draw_with_the_cpu();
   // Nothing the page does is kept on disk by the web engine.
   context_ = webkit_web_context_new_ephemeral();
   register_page_scheme(*this);
@@ -88,6 +97,7 @@ plim::Result<void> GtkShell::build_window(const WindowSpec& wanted) {
   last_label_ = wanted.label;
   auto built = shell::build_window(*this, wanted);
   if (!built) return plim::failure(built.error());
+  built->made = wanted;
   windows_[wanted.label] = *built;
   ever_had_window_ = true;
   return {};

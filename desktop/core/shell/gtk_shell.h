@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "desktop/core/shell/drawing_choice.h"
+#include "desktop/core/windows/page_endings.h"
 #include "desktop/core/windows/shell.h"
 #include "desktop/page/config/app_config.h"
 
@@ -28,6 +30,9 @@ struct ShellWindow {
   GtkWidget* window = nullptr;  // the toplevel
   WebKitWebView* view = nullptr;
   GtkWidget* overlay = nullptr;  // holds the view; the video child window goes over it
+  WindowSpec made;               // what the window was made with, for a page started again
+  PageEndings endings;           // of the view's web process (web_process_ends.cpp)
+  GtkWidget* message = nullptr;  // over the hidden view once its page is given up
 };
 
 class GtkShell : public Shell {
@@ -69,6 +74,8 @@ class GtkShell : public Shell {
   // The toolkit's dark preference when the shell started: the system's own
   // choice of theme (window_theme.cpp).
   bool dark_theme_at_start() const { return dark_theme_at_start_; }
+  // How the web views draw, chosen once from the GL renderer at start.
+  Drawing drawing() const { return drawing_; }
 
   // The window is gone: its records go, and with the last the program ends.
   void window_destroyed(const std::string& label);
@@ -85,6 +92,7 @@ class GtkShell : public Shell {
   std::string last_label_;
   bool automation_ = false;
   bool dark_theme_at_start_ = false;
+  Drawing drawing_ = Drawing::EngineDefault;
   bool ever_had_window_ = false;
   bool finishing_ = false;
 };

@@ -7,11 +7,12 @@
 #include "desktop/core/shell/bridge_host.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/video_surface.h"
+#include "desktop/core/shell/web_process_ends.h"
+#include "desktop/core/shell/web_view_drawing.h"
 #include "desktop/core/shell/window_events.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/start/window_life.h"
 #include "desktop/core/state/app.h"
-#include "desktop/core/state/log_buffer.h"
 
 namespace desktop::shell {
 namespace {
@@ -75,10 +76,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
-  guarded("web process", [&] {
-    process_log().line("window: the web view of " + hooks->label + " ended (" +
-                       (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") + ")");
-  });
+  guarded("web process", [&] { web_process_ended(*hooks->shell, hooks->label, reason); });
 }
 
 }  // namespace
@@ -114,6 +112,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& wanted
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, debug_switch_on());
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  set_view_drawing(settings, shell.drawing());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), wanted.title.c_str());
