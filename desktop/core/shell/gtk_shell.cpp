@@ -97,7 +97,6 @@ plim::Result<void> GtkShell::build_window(const WindowSpec& wanted) {
   last_label_ = wanted.label;
   auto built = shell::build_window(*this, wanted);
   if (!built) return plim::failure(built.error());
-  built->made = wanted;
   windows_[wanted.label] = *built;
   ever_had_window_ = true;
   return {};

@@ -138,7 +138,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& wanted
   watch_window_events(shell, wanted.label, window, view);
 
   webkit_web_view_load_uri(view, shell_protocol::page_address);
-  return ShellWindow{window, view, overlay};
+  return ShellWindow{window, view, overlay, wanted, {}, nullptr};
 }
 
 }  // namespace desktop::shell

@@ -21,9 +21,10 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
   return "ended";
 }
 
-// A page starts in a window as it was made: framed, not full screen. It
-// places and shows the window itself.
+// A page starts in a window as it was made: with its first title, framed,
+// not full screen. It places and shows the window itself.
 void as_made(ShellWindow& window) {
+  gtk_window_set_title(GTK_WINDOW(window.window), window.made.title.c_str());
   gtk_window_unfullscreen(GTK_WINDOW(window.window));
   gtk_window_set_decorated(GTK_WINDOW(window.window), TRUE);
 }
