@@ -2,9 +2,8 @@
 // it draws with the CPU and lives through a long run of paging and
 // scrolling, and a window whose web process is killed comes back with what
 // its page had handed down.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,7 +23,8 @@ const char* const images_field = "#setting-bucket-images";
 // The engine's GPU painting threads, which crashed in Mesa's software driver.
 bool paints_with_the_gpu(pid_t pid) {
   const auto names = thread_names(pid);
-  return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name == "SkiaGPUWorker"; });
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name == "SkiaGPUWorker"; });
 }
 
 std::string one_window(Desktop& desktop) {
@@ -38,8 +38,9 @@ std::string one_window(Desktop& desktop) {
 }
 
 bool welcome_shows(Session& page) {
-  return page.script("return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
-                     "'Desktop')") == true;
+  return page.script(
+             "return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
+             "'Desktop')") == true;
 }
 
 // The window's title, which the page sets: "Settings" in the settings view,
@@ -48,11 +49,13 @@ bool titled(Desktop& desktop, const std::string& title) { return desktop.visible
 
 pid_t a_new_web_process(Session& page, pid_t old) {
   pid_t found = 0;
-  eventually([&] {
-    const auto now = page.web_processes();
-    found = now.size() == 1 && now[0] != old ? now[0] : 0;
-    return found != 0;
-  }, 60s);
+  eventually(
+      [&] {
+        const auto now = page.web_processes();
+        found = now.size() == 1 && now[0] != old ? now[0] : 0;
+        return found != 0;
+      },
+      60s);
   return found;
 }
 
@@ -69,7 +72,8 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
   ASSERT_TRUE(eventually([&] { return welcome_shows(page); }));
 
   // A setting typed into the settings view is handed down, not yet on disk.
-  page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+  page.script(
+      "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
   ASSERT_TRUE(eventually([&] {
     return page.script(std::string("return document.querySelector('") + images_field + "') !== null") == true;
   }));
@@ -78,8 +82,8 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
               "'); field.focus(); field.select(); return 0");
   desktop.run("xdotool key --delay 50 1 5 0 Return");
   ASSERT_TRUE(eventually([&] {
-    return page.script(std::string("return document.activeElement?.matches('") + images_field + "') === false") ==
-           true;
+    return page.script(std::string("return document.activeElement?.matches('") + images_field +
+                       "') === false") == true;
   }));
   ASSERT_EQ(page.script(std::string("return document.querySelector('") + images_field + "').value"), "150");
   ASSERT_TRUE(eventually([&] { return titled(desktop, "Settings"); }));
@@ -97,10 +101,13 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
       << "the held text is on disk before the page reads it again: " << read_file(settings);
 
   // The window answers keys again: s switches the sheet to the settings view.
-  EXPECT_TRUE(eventually([&] {
-    desktop.run("xdotool windowactivate --sync " + window + " key s");
-    return eventually([&] { return titled(desktop, "Settings"); }, 2s);
-  }, 30s)) << "s never showed the settings view";
+  EXPECT_TRUE(eventually(
+      [&] {
+        desktop.run("xdotool windowactivate --sync " + window + " key s");
+        return eventually([&] { return titled(desktop, "Settings"); }, 2s);
+      },
+      30s))
+      << "s never showed the settings view";
   if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
     desktop.run(std::string("import -window root ") + shots + "/settings-after-kill.png");
   }
@@ -110,11 +117,13 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
     log = desktop.exit_log();
     return !log.empty();
   }));
-  EXPECT_NE(log.find("window: the web view of window-1 ended (crashed), so its page starts again"), std::string::npos)
+  EXPECT_NE(log.find("window: the web view of window-1 ended (crashed), so its page starts again"),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("window: the GL renderer is \"llvmpipe"), std::string::npos) << log;
   EXPECT_NE(log.find("so the web view draws with the CPU"), std::string::npos) << log;
-  EXPECT_NE(read_file(settings).find("\nimages = 150 # factory 200\n"), std::string::npos) << read_file(settings);
+  EXPECT_NE(read_file(settings).find("\nimages = 150 # factory 200\n"), std::string::npos)
+      << read_file(settings);
 }
 
 // Without WebDriver, whose session the engine ends with the web process. A
@@ -130,11 +139,13 @@ TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) 
   const Child program = desktop.launch({"--note=Video"});
   const auto page_up_in = [&](pid_t other) {
     pid_t found = 0;
-    eventually([&] {
-      const auto now = web_processes_under(program.pid);
-      found = now.size() == 1 && now[0] != other && titled(desktop, "Video") ? now[0] : 0;
-      return found != 0;
-    }, 60s);
+    eventually(
+        [&] {
+          const auto now = web_processes_under(program.pid);
+          found = now.size() == 1 && now[0] != other && titled(desktop, "Video") ? now[0] : 0;
+          return found != 0;
+        },
+        60s);
     return found;
   };
   const pid_t first = page_up_in(0);
@@ -169,16 +180,19 @@ TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) 
 bool make_icons(const fs::path& folder, int count) {
   fs::create_directories(folder);
   const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
-                           std::to_string(count) + " '" + (folder / "icon-%04d.png").string() + "' 2>/dev/null";
+                           std::to_string(count) + " '" + (folder / "icon-%04d.png").string() +
+                           "' 2>/dev/null";
   return std::system(make.c_str()) == 0 && fs::exists(folder / "icon-0001.png");
 }
 
 TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_process) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg makes the icons; it is missing";
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg makes the icons; it is missing";
   Desktop desktop;
   ASSERT_TRUE(!desktop.ready() || make_icons(desktop.home() / "Desktop", 400));
   // Four pages of 100.
-  std::ofstream(desktop.home() / "vamu.toml") << "[sheet]\nbuckets = 1\n\n[bucket]\nimages = 100\n\n[log]\nrecord = true\n";
+  std::ofstream(desktop.home() / "vamu.toml")
+      << "[sheet]\nbuckets = 1\n\n[bucket]\nimages = 100\n\n[log]\nrecord = true\n";
   Session page(desktop, {});
   NEED(page);
   const std::string window = one_window(desktop);
@@ -187,18 +201,21 @@ TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_proc
   const auto first = page.web_processes();
   ASSERT_EQ(first.size(), 1u);
   EXPECT_FALSE(paints_with_the_gpu(first[0]));
-  page.script("[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
-              "return 0");
+  page.script(
+      "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
+      "return 0");
 
   const auto filled = [&](const std::string& not_first) {
-    return eventually([&] {
-      const auto tiles = page.script(
-          "const cells = [...document.querySelectorAll('[data-path]')];"
-          "const drawn = cells.filter((c) => { const t = c.querySelector('canvas, img'); return t && "
-          "  t.hasAttribute('style') });"
-          "return cells.length > 0 && drawn.length === cells.length ? cells[0].dataset.path : null");
-      return tiles.is_string() && tiles != not_first;
-    }, 60s);
+    return eventually(
+        [&] {
+          const auto tiles = page.script(
+              "const cells = [...document.querySelectorAll('[data-path]')];"
+              "const drawn = cells.filter((c) => { const t = c.querySelector('canvas, img'); return t && "
+              "  t.hasAttribute('style') });"
+              "return cells.length > 0 && drawn.length === cells.length ? cells[0].dataset.path : null");
+          return tiles.is_string() && tiles != not_first;
+        },
+        60s);
   };
   ASSERT_TRUE(filled(""));
   const auto until = std::chrono::steady_clock::now() + 120s;
@@ -208,9 +225,11 @@ TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_proc
     // A few turns of the wheel over the sheet, then a page on (or back).
     desktop.run("xdotool mousemove --window " + window + " 640 400 click --repeat 6 --delay 40 " +
                 (turns % 2 == 0 ? "5" : "4"));
-    const std::string first_cell = page.script("return document.querySelector('[data-path]')?.dataset.path ?? ''");
-    const auto pager = page.script("const [previous, next] = document.querySelectorAll('.myPagerButton');"
-                                   "return [previous ? !previous.disabled : false, next ? !next.disabled : false]");
+    const std::string first_cell =
+        page.script("return document.querySelector('[data-path]')?.dataset.path ?? ''");
+    const auto pager = page.script(
+        "const [previous, next] = document.querySelectorAll('.myPagerButton');"
+        "return [previous ? !previous.disabled : false, next ? !next.disabled : false]");
     ASSERT_TRUE(pager.is_array()) << pager.dump();
     if (forward && pager[1] != true) forward = false;
     if (!forward && pager[0] != true) forward = true;

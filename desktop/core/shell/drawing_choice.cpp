@@ -16,7 +16,8 @@ std::string lower(std::string_view text) {
 // Mesa's software rasterizers as they name themselves ("llvmpipe (LLVM
 // 15.0.6, 256 bits)", "softpipe", "Software Rasterizer" for swrast), also
 // behind a layer such as zink ("zink (llvmpipe ...)").
-constexpr std::array<std::string_view, 4> software_names{"llvmpipe", "softpipe", "swrast", "software rasterizer"};
+constexpr std::array<std::string_view, 4> software_names{"llvmpipe", "softpipe", "swrast",
+                                                         "software rasterizer"};
 
 }  // namespace
 

@@ -27,12 +27,15 @@ TEST(DrawingChoice, a_software_renderer_or_none_draws_with_the_cpu) {
 }
 
 TEST(DrawingChoice, the_log_line_names_the_renderer_and_the_choice) {
-  EXPECT_EQ(drawing_line("llvmpipe (LLVM 15.0.6, 256 bits)", Drawing::Cpu),
-            "window: the GL renderer is \"llvmpipe (LLVM 15.0.6, 256 bits)\", so the web view draws with the CPU");
-  EXPECT_EQ(drawing_line("", Drawing::Cpu), "window: the GL renderer is none, so the web view draws with the CPU");
-  EXPECT_EQ(drawing_line("NVIDIA GeForce GTX 1080/PCIe/SSE2", Drawing::EngineDefault),
-            "window: the GL renderer is \"NVIDIA GeForce GTX 1080/PCIe/SSE2\", so the web view draws as its engine "
-            "chooses");
+  EXPECT_EQ(
+      drawing_line("llvmpipe (LLVM 15.0.6, 256 bits)", Drawing::Cpu),
+      "window: the GL renderer is \"llvmpipe (LLVM 15.0.6, 256 bits)\", so the web view draws with the CPU");
+  EXPECT_EQ(drawing_line("", Drawing::Cpu),
+            "window: the GL renderer is none, so the web view draws with the CPU");
+  EXPECT_EQ(
+      drawing_line("NVIDIA GeForce GTX 1080/PCIe/SSE2", Drawing::EngineDefault),
+      "window: the GL renderer is \"NVIDIA GeForce GTX 1080/PCIe/SSE2\", so the web view draws as its engine "
+      "chooses");
 }
 
 }  // namespace

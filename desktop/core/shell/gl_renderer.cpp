@@ -31,7 +31,8 @@ std::string gl_renderer() {
   attributes.wclass = GDK_INPUT_OUTPUT;
   attributes.width = 1;
   attributes.height = 1;
-  std::unique_ptr<GdkWindow, WindowGone> window(gdk_window_new(gdk_screen_get_root_window(screen), &attributes, 0));
+  std::unique_ptr<GdkWindow, WindowGone> window(
+      gdk_window_new(gdk_screen_get_root_window(screen), &attributes, 0));
   if (!window) return {};
   GError* raw_error = nullptr;
   std::unique_ptr<GdkGLContext, ContextGone> context(gdk_window_create_gl_context(window.get(), &raw_error));

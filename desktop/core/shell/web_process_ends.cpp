@@ -14,9 +14,12 @@ namespace {
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "out of memory";
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "ended by the program";
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "out of memory";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "ended by the program";
   }
   return "ended";
 }
@@ -59,8 +62,8 @@ void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProce
   if (window == nullptr || window->message != nullptr) return;
   const std::string ended = fmt::format("window: the web view of {} ended ({})", label, reason_text(reason));
   if (page_ended(window->endings, std::chrono::steady_clock::now()) == AfterPageEnding::ShowMessage) {
-    process_log().line(fmt::format("{} again within {} s, so the window shows a message in place of its page", ended,
-                                   page_ending_again_within.count()));
+    process_log().line(fmt::format("{} again within {} s, so the window shows a message in place of its page",
+                                   ended, page_ending_again_within.count()));
     let_go_of_window(shell.app(), label);
     show_message(shell, *window);
     return;

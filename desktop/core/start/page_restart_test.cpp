@@ -1,12 +1,11 @@
 #include "desktop/core/start/page_restart.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/state/app.h"
@@ -42,7 +41,8 @@ std::string text_of(const fs::path& path) {
 
 // The page reads the settings file at its start and hands every change down
 // to be written at exit: a page started again must read the newest text.
-TEST(PageRestart, the_held_settings_text_is_on_disk_before_the_page_starts_again_and_later_holds_still_reach_exit) {
+TEST(PageRestart,
+     the_held_settings_text_is_on_disk_before_the_page_starts_again_and_later_holds_still_reach_exit) {
   Folder folder;
   ForgettingShell shell;
   App app;
@@ -54,7 +54,8 @@ TEST(PageRestart, the_held_settings_text_is_on_disk_before_the_page_starts_again
   restart_page(app, {"window-1", "Vamu", "", {}});
   EXPECT_EQ(text_of(settings), "images = 150\n");
   EXPECT_TRUE(app.exit_files.texts.empty());
-  EXPECT_EQ(shell.forgotten, std::vector<std::string>{"window-1"}) << "the old page's video child window goes";
+  EXPECT_EQ(shell.forgotten, std::vector<std::string>{"window-1"})
+      << "the old page's video child window goes";
 
   exit_files_hold(app.exit_files, settings.string(), "images = 120\n");
   exit_steps(app);

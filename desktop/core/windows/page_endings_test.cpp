@@ -19,10 +19,13 @@ TEST(PageEndings, the_page_starts_again_unless_it_ended_within_a_minute_of_the_l
   } cases[] = {
       {"one ending", {0ms}, {AfterPageEnding::StartAgain}},
       {"two a moment apart", {0ms, 2s}, {AfterPageEnding::StartAgain, AfterPageEnding::ShowMessage}},
-      {"two just under a minute apart", {0ms, 59'999ms}, {AfterPageEnding::StartAgain, AfterPageEnding::ShowMessage}},
+      {"two just under a minute apart",
+       {0ms, 59'999ms},
+       {AfterPageEnding::StartAgain, AfterPageEnding::ShowMessage}},
       {"two a minute apart", {0ms, 60s}, {AfterPageEnding::StartAgain, AfterPageEnding::StartAgain}},
       // Each ending is measured from the one before it, not from the first.
-      {"the second 70 s after the first, the third 40 s after it", {0ms, 70s, 110s},
+      {"the second 70 s after the first, the third 40 s after it",
+       {0ms, 70s, 110s},
        {AfterPageEnding::StartAgain, AfterPageEnding::StartAgain, AfterPageEnding::ShowMessage}},
   };
   for (const auto& c : cases) {
