@@ -20,6 +20,11 @@ namespace {
 
 const char* const images_field = "#setting-bucket-images";
 
+// The engine's drawing as a new user's display gets it: the harness turns
+// the engine's buffer sharing off for the other tests, which also takes its
+// GPU painting out of the way.
+const std::map<std::string, std::string> as_a_new_user{{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}};
+
 // The engine's GPU painting threads, which crashed in Mesa's software driver.
 bool paints_with_the_gpu(pid_t pid) {
   const auto names = thread_names(pid);
@@ -65,7 +70,7 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
   Desktop desktop;
   const fs::path settings = desktop.home() / "vamu.toml";
   std::ofstream(settings) << "[log]\nrecord = true\n";
-  Session page(desktop, {});
+  Session page(desktop, {}, as_a_new_user);
   NEED(page);
   const std::string window = one_window(desktop);
   ASSERT_FALSE(window.empty());
@@ -136,7 +141,7 @@ TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) 
   Desktop desktop;
   if (!desktop.ready()) GTEST_SKIP() << desktop.why_not();
   std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
-  const Child program = desktop.launch({"--note=Video"});
+  const Child program = desktop.launch({"--note=Video"}, as_a_new_user);
   const auto page_up_in = [&](pid_t other) {
     pid_t found = 0;
     eventually(
@@ -193,7 +198,7 @@ TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_proc
   // Four pages of 100.
   std::ofstream(desktop.home() / "vamu.toml")
       << "[sheet]\nbuckets = 1\n\n[bucket]\nimages = 100\n\n[log]\nrecord = true\n";
-  Session page(desktop, {});
+  Session page(desktop, {}, as_a_new_user);
   NEED(page);
   const std::string window = one_window(desktop);
   ASSERT_FALSE(window.empty());

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "desktop/core/shell/automation.h"
+#include "desktop/core/shell/drawing_choice.h"
 #include "desktop/core/shell/gl_renderer.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/page_scheme.h"
@@ -42,9 +43,9 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
   // Before the first web view starts its web process, which inherits the
   // environment.
   const std::string renderer = gl_renderer();
-  drawing_ = drawing_for(renderer);
-  process_log().start_line(drawing_line(renderer, drawing_));
-  if (drawing_ == Drawing::Cpu) draw_with_the_cpu();
+  const Drawing drawing = drawing_for(renderer);
+  process_log().start_line(drawing_line(renderer, drawing));
+  if (drawing == Drawing::Cpu) draw_with_the_cpu();
   // Nothing the page does is kept on disk by the web engine.
   context_ = webkit_web_context_new_ephemeral();
   register_page_scheme(*this);

@@ -14,7 +14,6 @@
 #include <map>
 #include <string>
 
-#include "desktop/core/shell/drawing_choice.h"
 #include "desktop/core/windows/page_endings.h"
 #include "desktop/core/windows/shell.h"
 #include "desktop/page/config/app_config.h"
@@ -74,8 +73,6 @@ class GtkShell : public Shell {
   // The toolkit's dark preference when the shell started: the system's own
   // choice of theme (window_theme.cpp).
   bool dark_theme_at_start() const { return dark_theme_at_start_; }
-  // How the web views draw, chosen once from the GL renderer at start.
-  Drawing drawing() const { return drawing_; }
 
   // The window is gone: its records go, and with the last the program ends.
   void window_destroyed(const std::string& label);
@@ -92,7 +89,6 @@ class GtkShell : public Shell {
   std::string last_label_;
   bool automation_ = false;
   bool dark_theme_at_start_ = false;
-  Drawing drawing_ = Drawing::EngineDefault;
   bool ever_had_window_ = false;
   bool finishing_ = false;
 };

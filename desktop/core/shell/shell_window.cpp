@@ -8,7 +8,6 @@
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/video_surface.h"
 #include "desktop/core/shell/web_process_ends.h"
-#include "desktop/core/shell/web_view_drawing.h"
 #include "desktop/core/shell/window_events.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/start/window_life.h"
@@ -112,7 +111,6 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& wanted
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, debug_switch_on());
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  set_view_drawing(settings, shell.drawing());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), wanted.title.c_str());
