@@ -77,10 +77,17 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
   ASSERT_TRUE(eventually([&] { return welcome_shows(page); }));
 
   // A setting typed into the settings view is handed down, not yet on disk.
-  page.script(
-      "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+  // The page hears the menu once its start has set up its listeners, a
+  // moment after the sheet shows, so the menu is chosen until it answers.
   ASSERT_TRUE(eventually([&] {
-    return page.script(std::string("return document.querySelector('") + images_field + "') !== null") == true;
+    page.script(
+        "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+    return eventually(
+        [&] {
+          return page.script(std::string("return document.querySelector('") + images_field + "') !== null") ==
+                 true;
+        },
+        2s);
   }));
   desktop.run("xdotool windowactivate --sync " + window);
   page.script(std::string("const field = document.querySelector('") + images_field +
