@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   webkit_security_manager_register_uri_scheme_as_secure(security, "vamu-anchor");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vamu-anchor");
 
-  if (auto made = shell.make_window({"window-1", "Vamu"}); !made) {
+  if (auto made = shell.make_window({"window-1", "Vamu", "", {}}); !made) {
     fmt::print(stderr, "bridge: {}\n", made.error());
     return 1;
   }

@@ -1,6 +1,7 @@
 // The real program under Xvfb: its page, the bridge, the window turn and the
 // way out.
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -189,7 +190,12 @@ TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
     EXPECT_TRUE(patiently([&] { return fs::exists(held) && fs::exists(log); }));
   }
   EXPECT_EQ(read_file(held), "[sheet]\nsize = 3\n");
-  EXPECT_EQ(read_file(log), "window-1 12:00:00.000 hello\n");
+  // The core's line on how the web view draws, made at start, opens the log.
+  const std::string text = read_file(log);
+  EXPECT_TRUE(std::regex_match(text, std::regex("core---- [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} window: the GL renderer "
+                                                "is [^\n]+, so the web view draws [^\n]+\n"
+                                                "window-1 12:00:00\\.000 hello\n")))
+      << text;
 }
 
 }  // namespace

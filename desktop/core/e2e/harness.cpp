@@ -362,4 +362,51 @@ void Session::close_window() {
   request("DELETE", "/session/" + id_ + "/window");
 }
 
+std::vector<pid_t> Session::web_processes() const { return web_processes_under(driver_.pid); }
+
+std::vector<pid_t> web_processes_under(pid_t ancestor) {
+  // Every process's parent, then the ancestor's descendants.
+  std::map<pid_t, pid_t> parents;
+  std::map<pid_t, std::string> programs;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    const std::string stat = read_file(entry.path() / "stat");
+    // pid (comm) state ppid ...: the name may hold blanks and brackets.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (!(rest >> state >> parent)) continue;
+    parents[pid] = parent;
+    const std::string command = read_file(entry.path() / "cmdline");
+    programs[pid] = fs::path(command.substr(0, command.find('\0'))).filename().string();
+  }
+  std::vector<pid_t> found;
+  for (const auto& [pid, program] : programs) {
+    if (program != "WebKitWebProcess") continue;
+    for (pid_t up = parents[pid]; up > 1; up = parents.count(up) ? parents[up] : 0) {
+      if (up == ancestor) {
+        found.push_back(pid);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> thread_names(pid_t pid) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string name = read_file(task.path() / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace e2e

@@ -110,6 +110,10 @@ class Session {
   // Closes the window the way the session does; the program then ends.
   void close_window();
 
+  // The program's web processes (WebKitWebProcess below the session's
+  // driver), by process id.
+  std::vector<pid_t> web_processes() const;
+
  private:
   nlohmann::json request(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr);
 
@@ -119,6 +123,12 @@ class Session {
   std::string id_;
   std::string why_not_;
 };
+
+// The WebKitWebProcess processes below `ancestor`, by process id.
+std::vector<pid_t> web_processes_under(pid_t ancestor);
+
+// The names of a process's threads, as /proc gives them (at most 15 bytes).
+std::vector<std::string> thread_names(pid_t pid);
 
 // FNV-1a over the bytes, as the page computes it.
 std::uint32_t fnv1a(const std::string& bytes);

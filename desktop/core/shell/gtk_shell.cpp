@@ -10,13 +10,17 @@
 #include <fmt/format.h>
 
 #include "desktop/core/shell/automation.h"
+#include "desktop/core/shell/drawing_choice.h"
+#include "desktop/core/shell/gl_renderer.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/page_scheme.h"
 #include "desktop/core/shell/shell_window.h"
 #include "desktop/core/shell/video_surface.h"
+#include "desktop/core/shell/web_view_drawing.h"
 #include "desktop/core/shell/window_theme.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/state/app.h"
+#include "desktop/core/state/log_buffer.h"
 
 namespace desktop {
 
@@ -37,6 +41,12 @@ std::string web_extensions_folder() {
 
 GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& config)
     : app_(app), dispatcher_(dispatcher), config_(config) {
+  // Before the first web view starts its web process, which inherits the
+  // environment.
+  const std::string renderer = gl_renderer();
+  const Drawing drawing = drawing_for(renderer);
+  process_log().start_line(drawing_line(renderer, drawing));
+  if (drawing == Drawing::Cpu) draw_with_the_cpu();
   // Nothing the page does is kept on disk by the web engine.
   context_ = webkit_web_context_new_ephemeral();
   register_page_scheme(*this);

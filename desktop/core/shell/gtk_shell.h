@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/core/windows/page_endings.h"
 #include "desktop/core/windows/shell.h"
 #include "desktop/page/config/app_config.h"
 
@@ -31,6 +32,9 @@ struct ShellWindow {
   GtkWidget* window = nullptr;  // the toplevel
   WebKitWebView* view = nullptr;
   GtkWidget* overlay = nullptr;  // holds the view; the video child window goes over it
+  WindowSpec made;               // what the window was made with, for a page started again
+  PageEndings endings;           // of the view's web process (web_process_ends.cpp)
+  GtkWidget* message = nullptr;  // over the hidden view once its page is given up
 };
 
 class GtkShell : public Shell {

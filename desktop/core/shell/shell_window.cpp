@@ -7,11 +7,11 @@
 #include "desktop/core/shell/bridge_host.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/video_surface.h"
+#include "desktop/core/shell/web_process_ends.h"
 #include "desktop/core/shell/window_events.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/start/window_life.h"
 #include "desktop/core/state/app.h"
-#include "desktop/core/state/log_buffer.h"
 
 namespace desktop::shell {
 namespace {
@@ -75,10 +75,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
-  guarded("web process", [&] {
-    process_log().line("window: the web view of " + hooks->label + " ended (" +
-                       (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") + ")");
-  });
+  guarded("web process", [&] { web_process_ended(*hooks->shell, hooks->label, reason); });
 }
 
 }  // namespace
@@ -139,7 +136,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& wanted
   watch_window_events(shell, wanted.label, window, view);
 
   webkit_web_view_load_uri(view, shell_protocol::page_address);
-  return ShellWindow{window, view, overlay};
+  return ShellWindow{window, view, overlay, wanted, {}, nullptr};
 }
 
 }  // namespace desktop::shell

@@ -11,7 +11,9 @@
 
 namespace desktop {
 
-void window_event_handler(App& app, const std::string& label, WindowEvent) {
+void window_event_handler(App& app, const std::string& label, WindowEvent) { let_go_of_window(app, label); }
+
+void let_go_of_window(App& app, const std::string& label) {
   if (app.shell != nullptr) app.shell->forget_video_surface(label);
   if (auto player = players_take(*app.players, label)) {
     if (app.pool != nullptr) {

@@ -22,6 +22,9 @@ enum class WindowEvent { CloseRequested, Destroyed };
 
 void window_event_handler(App& app, const std::string& label, WindowEvent event);
 
+// Those steps: the window's video child window, player and inventories go.
+void let_go_of_window(App& app, const std::string& label);
+
 // Exit requested and exit: the held files, then the log.
 void exit_steps(App& app);
 

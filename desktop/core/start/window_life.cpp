@@ -63,7 +63,7 @@ std::string make_window(App& app, const WindowPlan& plan) {
   const std::string label = "window-" + std::to_string(window_count.fetch_add(1) + 1);
   hold_open_files(app.open_files, label, plan.files);
   add_window_note(label, plan.note);
-  plim::Result<void> made = app.shell != nullptr ? app.shell->make_window({label, plan.title})
+  plim::Result<void> made = app.shell != nullptr ? app.shell->make_window({label, plan.title, plan.note, plan.files})
                                                  : plim::failure("there is no shell");
   if (!made) process_log().line("window: could not make a window, " + made.error());
   return label;

@@ -71,6 +71,8 @@ TEST(WindowLife, a_window_is_made_with_its_files_and_note_and_its_page_load_rele
   const std::string label = shell.made[0].label;
   EXPECT_TRUE(label.starts_with("window-")) << label;
   EXPECT_EQ(shell.made[0].title, "Vamu");
+  EXPECT_EQ(shell.made[0].note, "Video") << "the window keeps what it was made with";
+  EXPECT_EQ(shell.made[0].files, plan.files);
   EXPECT_FALSE(turn.holding());
   EXPECT_TRUE(shell.exits.empty()) << "a page that began loading keeps its copy";
   EXPECT_EQ(take_open_files(app.open_files, label), plan.files);

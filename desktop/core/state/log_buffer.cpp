@@ -9,10 +9,28 @@
 #include "plim/tick_text.h"
 
 namespace desktop {
+namespace {
+
+std::string core_line(std::string_view message, std::int64_t now_ms) {
+  const std::uint64_t tick =
+      now_ms < 0 || !plim::is_tick(static_cast<std::uint64_t>(now_ms)) ? 0 : static_cast<std::uint64_t>(now_ms);
+  std::string line(core_log_tag);
+  line += ' ';
+  line += plim::tick_format(tick, "hh24:mm:ss.ttt");
+  line += ' ';
+  line += message;
+  line += '\n';
+  return line;
+}
+
+}  // namespace
 
 void LogBuffer::start(const std::string& path) {
   std::lock_guard guard(lock_);
-  if (path_.empty()) path_ = path;
+  if (!path_.empty() || path.empty()) return;
+  path_ = path;
+  text_ = std::move(start_lines_);
+  start_lines_.clear();
 }
 
 void LogBuffer::append(std::string_view text) {
@@ -21,20 +39,20 @@ void LogBuffer::append(std::string_view text) {
 }
 
 void LogBuffer::line(std::string_view message, std::int64_t now_ms) {
-  const std::uint64_t tick =
-      now_ms < 0 || !plim::is_tick(static_cast<std::uint64_t>(now_ms)) ? 0 : static_cast<std::uint64_t>(now_ms);
-  const std::string time = plim::tick_format(tick, "hh24:mm:ss.ttt");
+  const std::string line = core_line(message, now_ms);
   std::lock_guard guard(lock_);
-  if (path_.empty()) return;
-  text_ += core_log_tag;
-  text_ += ' ';
-  text_ += time;
-  text_ += ' ';
-  text_ += message;
-  text_ += '\n';
+  if (!path_.empty()) text_ += line;
 }
 
 void LogBuffer::line(std::string_view message) { line(message, wall_clock_ms()); }
+
+void LogBuffer::start_line(std::string_view message, std::int64_t now_ms) {
+  const std::string line = core_line(message, now_ms);
+  std::lock_guard guard(lock_);
+  (path_.empty() ? start_lines_ : text_) += line;
+}
+
+void LogBuffer::start_line(std::string_view message) { start_line(message, wall_clock_ms()); }
 
 void LogBuffer::write_out(std::FILE* errors) {
   std::lock_guard guard(lock_);

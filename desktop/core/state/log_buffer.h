@@ -30,6 +30,13 @@ class LogBuffer {
   void line(std::string_view message, std::int64_t now_ms);
   void line(std::string_view message);  // at the wall clock's time
 
+  // A core line about how the process started, which comes before any log
+  // is started: kept until the first start and put at the head of that log
+  // (a running log takes it at once). Dropped with the rest when no log is
+  // ever started. The process makes one or two of these, so they stay small.
+  void start_line(std::string_view message, std::int64_t now_ms);
+  void start_line(std::string_view message);
+
   // Writes the text (making the folder and its parents first), then clears
   // the path and the text whether or not the write worked. A failure is one
   // line on `errors`.
@@ -42,6 +49,7 @@ class LogBuffer {
   mutable std::mutex lock_;
   std::string path_;
   std::string text_;
+  std::string start_lines_;  // until the first start
 };
 
 LogBuffer& process_log();

@@ -79,6 +79,25 @@ TEST(LogBuffer, core_lines_carry_the_tag_and_the_utc_time) {
             "core---- 00:00:00.000 past the year 9999\n");
 }
 
+TEST(LogBuffer, a_start_line_made_before_the_log_opens_the_log_at_its_own_time) {
+  LogBuffer log;
+  log.start_line("how the window draws", 1000);
+  log.line("dropped without a log", 2000);
+  log.start("");
+  log.append("dropped: an empty path starts nothing\n");
+  log.start("/nowhere/x.log");
+  log.append("window-1 00:00:03.000 page row\n");
+  log.start_line("once running, at once", 4000);
+  EXPECT_EQ(log.text(),
+            "core---- 00:00:01.000 how the window draws\n"
+            "window-1 00:00:03.000 page row\n"
+            "core---- 00:00:04.000 once running, at once\n");
+  // Never started: nothing is kept for a log that is never written.
+  LogBuffer unstarted;
+  unstarted.start_line("how the window draws", 1000);
+  EXPECT_EQ(unstarted.text(), "");
+}
+
 TEST(LogBuffer, a_log_in_a_missing_folder_is_written_after_the_folder_is_made) {
   TempFolder t;
   LogBuffer log;

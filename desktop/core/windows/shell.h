@@ -27,9 +27,13 @@ namespace desktop {
 
 // A window to build: hidden until its page shows it, loading the embedded
 // page, its label naming it to the shell and keying the core's records.
+// The note and files it was made with stay with the window, so that a page
+// started again in it asks for the same.
 struct WindowSpec {
   std::string label;
   std::string title;
+  std::string note;
+  std::vector<std::string> files;
 };
 
 class Shell {

@@ -1,0 +1,269 @@
+// The page's web process in the real program on a display without a GPU:
+// it draws with the CPU and lives through a long run of paging and
+// scrolling, and a window whose web process is killed comes back with what
+// its page had handed down.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "desktop/core/e2e/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+const char* const images_field = "#setting-bucket-images";
+
+// The engine's drawing as a new user's display gets it: the harness turns
+// the engine's buffer sharing off for the other tests, which also takes its
+// GPU painting out of the way.
+const std::map<std::string, std::string> as_a_new_user{{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}};
+
+// The engine's GPU painting threads, which crashed in Mesa's software driver.
+bool paints_with_the_gpu(pid_t pid) {
+  const auto names = thread_names(pid);
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& name) { return name == "SkiaGPUWorker"; });
+}
+
+std::string one_window(Desktop& desktop) {
+  std::vector<std::string> windows;
+  eventually([&] {
+    windows = desktop.visible_windows("Vamu");
+    if (windows.empty()) windows = desktop.visible_windows("Desktop");
+    return windows.size() == 1;
+  });
+  return windows.size() == 1 ? windows[0] : std::string();
+}
+
+bool welcome_shows(Session& page) {
+  return page.script(
+             "return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
+             "'Desktop')") == true;
+}
+
+// The window's title, which the page sets: "Settings" in the settings view,
+// the product's name on a contact sheet without a folder.
+bool titled(Desktop& desktop, const std::string& title) { return desktop.visible_windows(title).size() == 1; }
+
+pid_t a_new_web_process(Session& page, pid_t old) {
+  pid_t found = 0;
+  eventually(
+      [&] {
+        const auto now = page.web_processes();
+        found = now.size() == 1 && now[0] != old ? now[0] : 0;
+        return found != 0;
+      },
+      60s);
+  return found;
+}
+
+// The engine ends the WebDriver session with the web process, so after the
+// kill the test works the window as a person would, through X.
+TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_handed_down) {
+  Desktop desktop;
+  const fs::path settings = desktop.home() / "vamu.toml";
+  std::ofstream(settings) << "[log]\nrecord = true\n";
+  Session page(desktop, {}, as_a_new_user);
+  NEED(page);
+  const std::string window = one_window(desktop);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(eventually([&] { return welcome_shows(page); }));
+
+  // A setting typed into the settings view is handed down, not yet on disk.
+  // The page hears the menu once its start has set up its listeners, a
+  // moment after the sheet shows, so the menu is chosen until it answers.
+  ASSERT_TRUE(eventually([&] {
+    page.script(
+        "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+    return eventually(
+        [&] {
+          return page.script(std::string("return document.querySelector('") + images_field + "') !== null") ==
+                 true;
+        },
+        2s);
+  }));
+  desktop.run("xdotool windowactivate --sync " + window);
+  page.script(std::string("const field = document.querySelector('") + images_field +
+              "'); field.focus(); field.select(); return 0");
+  desktop.run("xdotool key --delay 50 1 5 0 Return");
+  ASSERT_TRUE(eventually([&] {
+    return page.script(std::string("return document.activeElement?.matches('") + images_field +
+                       "') === false") == true;
+  }));
+  ASSERT_EQ(page.script(std::string("return document.querySelector('") + images_field + "').value"), "150");
+  ASSERT_TRUE(eventually([&] { return titled(desktop, "Settings"); }));
+  EXPECT_EQ(read_file(settings).find("images = 150 "), std::string::npos) << "held until exit";
+
+  const auto before = page.web_processes();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_FALSE(paints_with_the_gpu(before[0])) << "a software GL renderer draws with the CPU";
+  ASSERT_EQ(::kill(before[0], SIGKILL), 0);
+
+  // A new web process, and the held text on disk before the new page reads
+  // it.
+  EXPECT_NE(a_new_web_process(page, before[0]), 0) << "no new web process";
+  EXPECT_NE(read_file(settings).find("\nimages = 150 # factory 200\n"), std::string::npos)
+      << "the held text is on disk before the page reads it again: " << read_file(settings);
+
+  // The window answers keys again: s switches the sheet to the settings view.
+  EXPECT_TRUE(eventually(
+      [&] {
+        desktop.run("xdotool windowactivate --sync " + window + " key s");
+        return eventually([&] { return titled(desktop, "Settings"); }, 2s);
+      },
+      30s))
+      << "s never showed the settings view";
+  if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
+    desktop.run(std::string("import -window root ") + shots + "/settings-after-kill.png");
+  }
+  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = desktop.exit_log();
+    return !log.empty();
+  }));
+  EXPECT_NE(log.find("window: the web view of window-1 ended (crashed), so its page starts again"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("window: the GL renderer is \"llvmpipe"), std::string::npos) << log;
+  EXPECT_NE(log.find("so the web view draws with the CPU"), std::string::npos) << log;
+  EXPECT_NE(read_file(settings).find("\nimages = 150 # factory 200\n"), std::string::npos)
+      << read_file(settings);
+}
+
+// Without WebDriver, whose session the engine ends with the web process. A
+// video window's page titles it "Video", so the title says when a page has
+// started (the engine gives up on the whole program when a web process dies
+// before it has finished starting), and that a page started again was told
+// the window's note; a window as made, or whose page ended, bears the
+// product's name.
+TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) {
+  Desktop desktop;
+  if (!desktop.ready()) GTEST_SKIP() << desktop.why_not();
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  const Child program = desktop.launch({"--note=Video"}, as_a_new_user);
+  const auto page_up_in = [&](pid_t other) {
+    pid_t found = 0;
+    eventually(
+        [&] {
+          const auto now = web_processes_under(program.pid);
+          found = now.size() == 1 && now[0] != other && titled(desktop, "Video") ? now[0] : 0;
+          return found != 0;
+        },
+        60s);
+    return found;
+  };
+  const pid_t first = page_up_in(0);
+  ASSERT_NE(first, 0);
+  const std::string window = desktop.visible_windows("Video").at(0);
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  const pid_t second = page_up_in(first);
+  ASSERT_NE(second, 0) << "the page never started again as a video window";
+  ASSERT_EQ(::kill(second, SIGKILL), 0);
+
+  // No page starts again, and the window stands with its message.
+  EXPECT_TRUE(eventually([&] { return titled(desktop, "Vamu"); }));
+  std::this_thread::sleep_for(3s);
+  EXPECT_TRUE(web_processes_under(program.pid).empty());
+  EXPECT_TRUE(titled(desktop, "Vamu"));
+  if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
+    desktop.run(std::string("import -window root ") + shots + "/page-given-up.png");
+  }
+  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = desktop.exit_log();
+    return !log.empty();
+  }));
+  EXPECT_NE(log.find("ended (crashed) again within 60 s, so the window shows a message in place of its page"),
+            std::string::npos)
+      << log;
+}
+
+// Small icons made by ffmpeg: the reported crash came from paging and
+// scrolling 400 of them.
+bool make_icons(const fs::path& folder, int count) {
+  fs::create_directories(folder);
+  const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
+                           std::to_string(count) + " '" + (folder / "icon-%04d.png").string() +
+                           "' 2>/dev/null";
+  return std::system(make.c_str()) == 0 && fs::exists(folder / "icon-0001.png");
+}
+
+TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_process) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg makes the icons; it is missing";
+  Desktop desktop;
+  ASSERT_TRUE(!desktop.ready() || make_icons(desktop.home() / "Desktop", 400));
+  // Four pages of 100.
+  std::ofstream(desktop.home() / "vamu.toml")
+      << "[sheet]\nbuckets = 1\n\n[bucket]\nimages = 100\n\n[log]\nrecord = true\n";
+  Session page(desktop, {}, as_a_new_user);
+  NEED(page);
+  const std::string window = one_window(desktop);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(eventually([&] { return welcome_shows(page); }));
+  const auto first = page.web_processes();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_FALSE(paints_with_the_gpu(first[0]));
+  page.script(
+      "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
+      "return 0");
+
+  const auto filled = [&](const std::string& not_first) {
+    return eventually(
+        [&] {
+          const auto tiles = page.script(
+              "const cells = [...document.querySelectorAll('[data-path]')];"
+              "const drawn = cells.filter((c) => { const t = c.querySelector('canvas, img'); return t && "
+              "  t.hasAttribute('style') });"
+              "return cells.length > 0 && drawn.length === cells.length ? cells[0].dataset.path : null");
+          return tiles.is_string() && tiles != not_first;
+        },
+        60s);
+  };
+  ASSERT_TRUE(filled(""));
+  const auto until = std::chrono::steady_clock::now() + 120s;
+  int turns = 0;
+  bool forward = true;
+  while (std::chrono::steady_clock::now() < until) {
+    // A few turns of the wheel over the sheet, then a page on (or back).
+    desktop.run("xdotool mousemove --window " + window + " 640 400 click --repeat 6 --delay 40 " +
+                (turns % 2 == 0 ? "5" : "4"));
+    const std::string first_cell =
+        page.script("return document.querySelector('[data-path]')?.dataset.path ?? ''");
+    const auto pager = page.script(
+        "const [previous, next] = document.querySelectorAll('.myPagerButton');"
+        "return [previous ? !previous.disabled : false, next ? !next.disabled : false]");
+    ASSERT_TRUE(pager.is_array()) << pager.dump();
+    if (forward && pager[1] != true) forward = false;
+    if (!forward && pager[0] != true) forward = true;
+    if (pager[forward ? 1 : 0] == true) {
+      page.script(std::string("document.querySelectorAll('.myPagerButton')[") + (forward ? "1" : "0") +
+                  "].click(); return 0");
+      ASSERT_TRUE(filled(first_cell)) << "turn " << turns;
+    }
+    ++turns;
+    const auto now = page.web_processes();
+    ASSERT_EQ(now, first) << "the web process changed after " << turns << " turns";
+  }
+  EXPECT_GT(turns, 4);
+  EXPECT_FALSE(paints_with_the_gpu(first[0]));
+  page.close_window();
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = desktop.exit_log();
+    return !log.empty();
+  }));
+  EXPECT_EQ(log.find("window: the web view of"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace e2e
