@@ -18,11 +18,6 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 std::string shown_window(Desktop& desktop) {
   if (!eventually([&] { return desktop.visible_windows("Vamu").size() == 1; })) return {};
   return desktop.visible_windows("Vamu").front();

@@ -245,6 +245,11 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 std::string Desktop::exit_log() const {
   const fs::path folder = home_ / "vamu-temp";
   std::error_code error;

@@ -37,6 +37,9 @@ bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
 // The whole of a file, or "" when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
+// `text` without the newlines and spaces it ends with (a command's output).
+std::string trimmed(std::string text);
+
 // Skips the test when a part of its harness could not start: NEED(page).
 #define NEED(thing) \
   if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();

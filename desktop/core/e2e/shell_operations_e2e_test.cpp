@@ -18,11 +18,6 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 // window.vamu.shell(name, args) in the page: {"ok": true, "value": ...} or
 // {"ok": false, "error": text}.
 nlohmann::json shell(Session& page, const std::string& name,
