@@ -4,16 +4,19 @@
 // native decodes through its core resource; engine decodes start at once.
 //
 // Every promise the cache answers resolves with the record; a read or decode
-// that failed leaves its failure in the record's `error`.
+// that failed leaves its failure in the record's `error`. So does a drawing
+// too large to draw (drawing_limit.js) and a picture the engine decoded but
+// drew nothing of (undrawn_pictures.js).
 
-import { diskRead } from '../folders/disk.js'
 import { pathExtension, pictureKind, typeRow } from '../lib/file_types.js'
 import { logLoad } from '../lib/log.js'
 import { platformName } from '../lib/platform.js'
 import { point } from '../window/point.js'
+import { pictureRead } from './drawing_limit.js'
 import { coreResource, diskResource, govern } from './governor.js'
 import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
 import { paintReply, readThumbnailReply } from './thumbnail_reply.js'
+import { checkDrawn } from './undrawn_pictures.js'
 
 const releasedWhileLoading = 'released while loading'
 
@@ -67,7 +70,7 @@ function finish(record, note) {
 
 async function cacheRead(record) {
   try {
-    const bytes = await govern(diskResource, () => diskRead(record.path))
+    const bytes = await govern(diskResource, () => pictureRead(record.path))
     record.loaded = now()
     // The answer's own buffer becomes the blob: no copy of the bytes here.
     record.blob = new Blob([bytes], { type: typeRow(pathExtension(record.path))?.mime ?? 'application/octet-stream' })
@@ -103,6 +106,10 @@ async function cacheDecode(record) {
   try {
     const image = await decodedImage(record.url)
     const natural = point(image.naturalWidth, image.naturalHeight)
+    await checkDrawn(record.path, image, natural).catch((failure) => {
+      image.removeAttribute('src')
+      throw failure
+    })
     setPixels(record, image, natural, natural.x * natural.y * 4)
   } catch (failure) {
     record.error = failure

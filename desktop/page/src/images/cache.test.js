@@ -210,3 +210,56 @@ describe('native pictures', () => {
     expect(state.loads).toEqual([['/p/c.tif', 'native', 'thumbnail: /p/c.tif: the file is damaged (0x88982F61)']])
   })
 })
+
+describe('pictures that are not shown as the engine would show them', () => {
+  const MB = 1024 * 1024
+  const reasonOf = (record) => String(record.error?.message ?? record.error)
+
+  it('fails a drawing above the limit without reading it, for every holder', async () => {
+    state.core.pictures['/p/huge.svg'] = { width: 1000, height: 1000, size: 5 * MB }
+    const refusal = 'too large to draw, 5120 KB: drawings are drawn up to 4 MB'
+    const bytes = await cache.cacheHold('/p/huge.svg', 'TestFlow', { decode: false })
+    expect(reasonOf(bytes)).toBe(refusal)
+    const decoded = await cache.cacheHold('/p/huge.svg', 'DiamondTable')
+    expect(decoded).toBe(bytes)
+    expect([decoded.url, decoded.element, decoded.natural]).toEqual(['', undefined, undefined])
+    expect(state.core.count('disk_read')).toBe(0)
+    expect(engine.made).toEqual([])
+    expect(cache.cacheTotals()).toEqual({ count: 1, blobs: 0, pixels: 0 })
+    expect(state.loads).toEqual([['/p/huge.svg', 'bytes only', refusal]])
+  })
+
+  it('draws a drawing under the limit as before', async () => {
+    state.core.pictures['/p/map.svg'] = { width: 3000, height: 2000, size: 3 * MB }
+    const record = await cache.cacheHold('/p/map.svg', 'DiamondTable')
+    expect(record.error).toBe(undefined)
+    expect(record).toMatchObject({ blobBytes: 3 * MB, natural: { x: 3000, y: 2000 } })
+  })
+
+  it('fails a picture the engine decoded but drew nothing of, with the core\'s reason, and keeps none of it', async () => {
+    const why = 'thumbnail: /p/cut.jpg: the pixel data ends early (0x88982F60)'
+    state.core.pictures['/p/cut.jpg'] = { width: 2000, height: 1500, size: 40000, blank: true, failure: why }
+    const record = await cache.cacheHold('/p/cut.jpg', 'DiamondTable')
+    expect(reasonOf(record)).toBe(`the engine drew nothing of it (${why})`)
+    expect([record.element, record.natural, record.pixelBytes]).toEqual([undefined, undefined, 0])
+    expect(cache.cacheTotals()).toEqual({ count: 1, blobs: 40000, pixels: 0 })
+    expect(state.loads).toEqual([['/p/cut.jpg', undefined, `the engine drew nothing of it (${why})`]])
+    cache.cacheRelease('/p/cut.jpg', 'DiamondTable')
+    expect(cache.cacheTotals()).toEqual(empty)
+    expect(engine.live()).toEqual([])
+  })
+
+  it('keeps a wholly transparent picture that the core reads whole', async () => {
+    state.core.pictures['/p/clear.png'] = { width: 64, height: 64, blank: true }
+    const record = await cache.cacheHold('/p/clear.png', 'DiamondTable')
+    expect(record.error).toBe(undefined)
+    expect(record).toMatchObject({ natural: { x: 64, y: 64 }, pixelBytes: 64 * 64 * 4 })
+    expect(record.element.getAttribute('src')).toBe(record.url)
+    expect(state.core.count('thumbnail_render')).toBe(1)
+  })
+
+  it('asks the core nothing about a picture the engine drew', async () => {
+    await cache.cacheHold('/p/a.jpg', 'DiamondTable')
+    expect(state.core.count('thumbnail_render')).toBe(0)
+  })
+})

@@ -42,10 +42,12 @@ export function fakeEngine() {
     const picture = JSON.parse(decoder.decode(await blob.arrayBuffer()).trim())
     await engine.decodeHold?.()
     if (picture.damaged) throw new Error('EncodingError: the source image cannot be decoded')
-    naturals.set(this, { naturalWidth: picture.width, naturalHeight: picture.height })
+    naturals.set(this, { naturalWidth: picture.width, naturalHeight: picture.height, blank: picture.blank })
   })
 
   // Every context records its canvas's draws into engine.draws, in order.
+  const painted = new WeakSet()
+  const blankSource = (source) => source.tagName === 'IMG' && (!naturals.get(source) || naturals.get(source).blank)
   vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function getContext(kind, options) {
     const canvas = this
     const context = {
@@ -55,9 +57,16 @@ export function fakeEngine() {
       imageSmoothingQuality: 'low',
       drawImage(source, ...place) {
         engine.draws.push({ canvas, source, place, quality: this.imageSmoothingQuality, sourceSize: [source.width, source.height] })
+        if (!blankSource(source)) painted.add(canvas)
       },
       putImageData(image, x, y) {
         engine.draws.push({ canvas, image, place: [x, y] })
+        painted.add(canvas)
+      },
+      getImageData(x, y, width, height) {
+        const data = new Uint8ClampedArray(width * height * 4)
+        if (painted.has(canvas)) data.fill(255)
+        return new ImageData(data, width, height)
       },
     }
     engine.contexts.push(context)

@@ -12,10 +12,11 @@ import { makeReply } from './replies.js'
 
 const encoder = new TextEncoder()
 
-// pictures: {path: {width, height, size, mtime, damaged, failure, reply}}:
-// `damaged` makes the engine refuse it, `failure` is the core's failure text
-// for its thumbnails, `reply` {width, height} overrides the size the core
-// answers.
+// pictures: {path: {width, height, size, mtime, damaged, blank, failure,
+// reply}}: `damaged` makes the engine refuse it, `blank` makes the engine
+// decode it to its size but draw nothing of it, `failure` is the core's
+// failure text for its thumbnails, `reply` {width, height} overrides the size
+// the core answers.
 export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
   const disk = treeDisk({ files: [...Object.keys(pictures), ...files], folders })
   const core = { calls: disk.calls, hold: () => undefined, running: {}, most: {} }
@@ -30,14 +31,18 @@ export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
     const { width, height } = p.reply ?? size(p)
     return makeReply({ width, height, naturalWidth: p.width, naturalHeight: p.height })
   }
+  const textOf = (path) => {
+    const p = picture(path)
+    return encoder.encode(JSON.stringify({ path, width: p.width, height: p.height, damaged: Boolean(p.damaged), blank: Boolean(p.blank) }))
+  }
+  const sizeOf = (path) => Math.max(picture(path).size ?? 1000, textOf(path).length)
   const commands = {
     disk_read: ({ path }) => {
-      const p = picture(path)
-      const text = encoder.encode(JSON.stringify({ path, width: p.width, height: p.height, damaged: Boolean(p.damaged) }))
-      const bytes = new Uint8Array(Math.max(p.size ?? 1000, text.length)).fill(32)
-      bytes.set(text)
+      const bytes = new Uint8Array(sizeOf(path)).fill(32)
+      bytes.set(textOf(path))
       return bytes.buffer
     },
+    disk_stat: ({ path }) => ({ is_file: true, is_dir: false, is_symlink: false, size: sizeOf(path), atime: 0, mtime: 0, birthtime: 0 }),
     // The core's render size: the fit in css pixels times the backing, never
     // more than the picture.
     thumbnail_render: (args) => replyOf(args.path, (p) => {

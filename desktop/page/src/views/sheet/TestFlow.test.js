@@ -78,12 +78,13 @@ describe('a flow on this platform', () => {
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())
     expect(cellPaths()).toEqual(['/p/a.jpg', '/p/b.gif', '/p/f.svg'])
 
-    // A 4000-pixel picture shown 120 css pixels wide at ratio 2: halved to
-    // 2000, 1000, 500 and 250, then drawn once to 240.
+    // A 4000-pixel picture shown 120 css pixels wide at ratio 2: once 32
+    // pixels wide, to see that the engine drew something of it, then halved
+    // to 2000, 1000, 500 and 250, and drawn once to 240.
     const canvas = canvasOf('/p/a.jpg')
     expect([canvas.width, canvas.height, canvas.style.width, canvas.style.height]).toEqual([240, 180, '120px', '90px'])
     const widths = engine.draws.filter((draw) => draw.source).map((draw) => draw.place[2])
-    expect(widths).toEqual([2000, 1000, 500, 250, 240])
+    expect(widths).toEqual([32, 2000, 1000, 500, 250, 240])
     expect(engine.draws.at(-1).canvas).toBe(canvas)
 
     expect(rowsOf('thumb').map(({ render, ...row }) => row)).toEqual([
@@ -245,5 +246,34 @@ describe('native tiles', () => {
     ])
     expect(bucketRow()).toMatchObject({ index: 3, bytes: 120 * 90 * 4 + 60 * 40 * 4, note: '2 native, 0 page, 0 img, 1 refused' })
     expect(wrapper.find('[data-path="/p/a.jpg"]').text()).toContain('4000\u2009×\u20093000')
+  })
+})
+
+describe('pictures the sheet counts among those that did not load', () => {
+  const cut = 'thumbnail: /p/b-cut.jpg: the pixel data ends early (0x88982F60)'
+  beforeEach(() => {
+    state.core = pictureCore({
+      pictures: {
+        '/p/a-photo.jpg': { width: 800, height: 600 },
+        '/p/b-cut.jpg': { width: 2000, height: 1500, blank: true, failure: cut },
+        '/p/c-icon.svg': { width: 48, height: 48, size: 3000 },
+        '/p/d-huge.svg': { width: 1000, height: 1000, size: 50_000_000 },
+      },
+    })
+  })
+
+  it('refuses a drawing too large to draw and a picture the engine drew nothing of, each with its reason', async () => {
+    mountFlow(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/c-icon.svg', '/p/d-huge.svg'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    expect(cellPaths()).toEqual(['/p/a-photo.jpg', '/p/c-icon.svg'])
+    const refusals = rowsOf('thumb').filter((row) => row.hit === 'refused').map(({ path, note }) => [path, note])
+    expect(refusals).toEqual([
+      ['/p/d-huge.svg', 'too large to draw, 47 MB: drawings are drawn up to 4 MB'],
+      ['/p/b-cut.jpg', `the engine drew nothing of it (${cut})`],
+    ])
+    expect(wrapper.emitted('refused').at(-1)).toEqual([2])
+    expect(bucketRow().note).toBe('0 native, 1 page, 1 img, 2 refused')
+    expect(state.core.calls.filter((call) => call.name === 'disk_read').map((call) => call.path).sort())
+      .toEqual(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/c-icon.svg'])
   })
 })

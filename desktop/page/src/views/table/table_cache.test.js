@@ -28,6 +28,8 @@ vi.mock('../../lib/log.js', async (importOriginal) => ({
 const names = ['a', 'b', 'c', 'd', 'e', 'f']
 const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { width: 400 + i, height: 300, size: 2000 }]))
 pictures['/p/g.jpg'] = { width: 640, height: 480, damaged: true }
+pictures['/p/h-cut.jpg'] = { width: 2000, height: 1500, blank: true, failure: 'thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60)' }
+pictures['/p/i-huge.svg'] = { width: 1000, height: 1000, size: 5 * 1024 * 1024 }
 
 let cache
 let model
@@ -98,6 +100,24 @@ describe('the light table over the image cache', () => {
     await until(() => shownSource()?.startsWith('data:image/svg+xml'))
     await started
     expect(wrapper.find('.myInformation').text()).toMatch(/^could not be shown: EncodingError: the source image cannot be decoded\n/)
+  })
+
+  it.each([
+    ['/p/h-cut.jpg', 'the engine drew nothing of it (thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60))'],
+    ['/p/i-huge.svg', 'too large to draw, 5120 KB: drawings are drawn up to 4 MB'],
+  ])('shows %s as the placeholder on a 64 by 64 card, not as a picture of its size', async (path, reason) => {
+    const DiamondTable = (await import('./DiamondTable.vue')).default
+    wrapper = mount(DiamondTable, { attachTo: document.body })
+    await model.openImage(path)
+    const started = wrapper.vm.start()
+    await until(() => shownSource()?.startsWith('data:image/svg+xml'))
+    await started
+    const information = wrapper.find('.myInformation').text()
+    expect(information.split('\n')[0]).toBe(`could not be shown: ${reason}`)
+    expect(information).not.toContain('\u00d7')
+    expect(wrapper.find('.myCaption').text()).not.toContain('\u00d7')
+    expect(card().style.width).toMatch(/^\d+px$/)
+    expect(card().style.height).toBe(card().style.width)
   })
 
   it('a preview handed to the table keeps its picture loaded once, under the table and the shell', async () => {
