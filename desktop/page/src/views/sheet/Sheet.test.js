@@ -169,6 +169,23 @@ describe('starting and coming back', () => {
     expect(captions()[0]).toMatch(/^\/p\/b · Image 1 of 1/)
     await expect(wrapper.vm.onDrop('/p/missing/0.jpg')).rejects.toBe('No such file or directory (os error 2)')
   })
+
+  // A dropped folder once opened the folder it lies in.
+  it.each([
+    ['a folder of pictures opens that folder', '/p/a', '/p/a', '/p/a/0.jpg', '/p/a · Images 1 through 2'],
+    ['a folder of folders opens itself, its page from the first folder under it', '/p', '/p', '', '/p/a · Images 1 through 2'],
+    ['a picture opens its folder', '/p/a/1.jpg', '/p/a', '/p/a/1.jpg', '/p/a · Images 1 through 2'],
+  ])('dropped, %s', async (_, dropped, folder, image, firstCaption) => {
+    await wrapper.vm.onDrop(dropped)
+    await pageShown()
+    expect([model.currentFolder.value, model.currentImage.value]).toEqual([folder, image])
+    expect(captions()[0]).toMatch(new RegExp(`^${firstCaption}`))
+    // Back from the table with nothing moved, the page stays.
+    const listings = calls('disk_readdir')
+    await wrapper.vm.start()
+    await settle()
+    expect(calls('disk_readdir')).toBe(listings)
+  })
 })
 
 describe('input', () => {
