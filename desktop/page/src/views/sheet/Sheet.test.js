@@ -224,6 +224,43 @@ describe('input', () => {
   })
 })
 
+// The scroll keys act on the element that has the focus; with none, they once
+// did nothing until the sheet was clicked.
+describe('the keyboard', () => {
+  const focusedIs = (element) => document.activeElement === element
+
+  it.each([
+    ['nothing', () => undefined, (sheet) => sheet],
+    ['a button of another view', () => document.body.appendChild(document.createElement('button')), (sheet) => sheet],
+    ['a field being typed in', () => document.body.appendChild(document.createElement('input')), (_, held) => held],
+    ['a button on the sheet', () => wrapper.find('.myWelcomeButton').element, (_, held) => held],
+  ])('goes to the sheet as it shows when %s has it', async (_, focusFirst, expected) => {
+    const held = focusFirst()
+    held?.focus()
+    await wrapper.vm.start()
+    expect(focusedIs(expected(wrapper.element, held))).toBe(true)
+    if (held && !wrapper.element.contains(held)) held.remove()
+  })
+
+  it('goes to the sheet again each time it shows', async () => {
+    await wrapper.vm.start()
+    wrapper.element.blur()
+    expect(focusedIs(wrapper.element)).toBe(false)
+    await wrapper.vm.start() // back from the table
+    expect(focusedIs(wrapper.element)).toBe(true)
+  })
+
+  it('goes to the sheet when the welcome button that had it makes way for the page', async () => {
+    await wrapper.vm.start()
+    const desktop = button('Desktop')
+    desktop.element.focus()
+    await desktop.trigger('click')
+    await pageShown()
+    expect(desktop.element.isConnected).toBe(false)
+    expect(focusedIs(wrapper.element)).toBe(true)
+  })
+})
+
 describe('the pager bars', () => {
   it('offers each way while its page is ready, and names the ends of the disk', async () => {
     settings.settingsStore.sheet.buckets = 1
