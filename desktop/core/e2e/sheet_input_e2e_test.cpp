@@ -59,6 +59,12 @@ double resting_top(Session& page) {
   return top;
 }
 
+// What has the keyboard focus in the page, as tag.class.
+std::string focused(Session& page) {
+  return page.script(
+      "const e = document.activeElement; return e ? `${e.tagName}.${e.className}` : 'nothing'");
+}
+
 bool view_shown(Session& page, const std::string& view) {
   return page.script("return getComputedStyle(document.querySelector('[data-view=\"" + view +
                      "\"]')).display") != "none";
@@ -104,8 +110,7 @@ TEST(SheetInput, the_scroll_keys_move_the_sheet_as_soon_as_a_page_shows_and_afte
     press(key);
     EXPECT_TRUE(eventually([&] { return sheet_scroll(page).top > before; }, 10s))
         << key << " left the sheet at " << sheet_scroll(page).top << " of " << sheet_scroll(page).most
-        << "; the focus is on "
-        << page.script("return document.activeElement?.outerHTML.slice(0, 80) ?? null");
+        << "; the focus is on " << focused(page);
   }
   press("End");
   EXPECT_TRUE(eventually(
@@ -140,7 +145,7 @@ TEST(SheetInput, the_scroll_keys_move_the_sheet_as_soon_as_a_page_shows_and_afte
     press("Next");
     EXPECT_TRUE(eventually([&] { return sheet_scroll(page).top > before; }, 10s))
         << "on the next page, Page Down left the sheet at " << sheet_scroll(page).top << "; the focus is on "
-        << page.script("return document.activeElement?.outerHTML.slice(0, 80) ?? null");
+        << focused(page);
   }
 
   // To the light table and back, with no click on the sheet.
