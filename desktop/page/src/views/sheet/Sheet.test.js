@@ -236,10 +236,13 @@ describe('the keyboard', () => {
     ['a button on the sheet', () => wrapper.find('.myWelcomeButton').element, (_, held) => held],
   ])('goes to the sheet as it shows when %s has it', async (_, focusFirst, expected) => {
     const held = focusFirst()
-    held?.focus()
-    await wrapper.vm.start()
-    expect(focusedIs(expected(wrapper.element, held))).toBe(true)
-    if (held && !wrapper.element.contains(held)) held.remove()
+    try {
+      held?.focus()
+      await wrapper.vm.start()
+      expect(focusedIs(expected(wrapper.element, held))).toBe(true)
+    } finally {
+      if (held && !wrapper.element.contains(held)) held.remove()
+    }
   })
 
   it('goes to the sheet again each time it shows', async () => {
