@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -56,6 +57,55 @@ TEST(SettingsView, an_entry_typed_into_images_in_a_bucket_is_in_the_settings_fil
   }
   const std::string text = read_file(settings);
   EXPECT_NE(text.find("\nimages = 150 # factory 200\n"), std::string::npos) << text;
+}
+
+// Only a choice's control and its own words take a click: a click on the
+// blank row far to the right of "XL" (once it picked XL) changes nothing.
+TEST(SettingsView, a_click_beside_a_choice_leaves_the_setting_and_a_click_on_its_words_picks_it) {
+  Desktop desktop;
+  if (desktop.ready()) std::ofstream(desktop.home() / "vamu.toml") << "[thumbnail]\nbeam = \"Medium\"\n";
+  Session page(desktop, {});
+  NEED(page);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(eventually([&] {
+    windows = desktop.visible_windows("Vamu");
+    return windows.size() == 1;
+  }));
+  page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+  const std::string beams = "input[name=\"thumbnail.beam\"]";
+  const auto chosen = [&] {
+    return page.script("return document.querySelector('" + beams + ":checked')?.value ?? null");
+  };
+  ASSERT_TRUE(eventually([&] { return chosen() == "Medium"; })) << "the settings view shows " << chosen();
+  // Every change the page hears, in order.
+  page.script("window.changes = []; document.querySelector('.settings').addEventListener('change', "
+              "(e) => window.changes.push(e.target.value)); return 0");
+  // A choice's words: their middle, their right edge, and the page's width.
+  const auto words_of = [&](const std::string& value) {
+    return page.script("const r = document.querySelector('" + beams + "[value=\"" + value +
+                       "\"]').nextElementSibling.getBoundingClientRect();"
+                       "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2), "
+                       "Math.round(r.right), innerWidth]");
+  };
+  const auto click = [&](int x, int y) {
+    desktop.run("xdotool windowactivate --sync " + windows[0] + " mousemove --window " + windows[0] + " " +
+                std::to_string(x) + " " + std::to_string(y) + " click 1");
+  };
+
+  const nlohmann::json xl = words_of("Xl");
+  const int beside = xl[3].get<int>() - 60;
+  ASSERT_GT(beside, xl[2].get<int>() + 200) << "no room beside the words: " << xl.dump();
+  click(beside, xl[1]);
+  // Clicks are taken in order: once Large's words have answered, the click
+  // beside XL has had its turn.
+  const nlohmann::json large = words_of("Large");
+  click(large[0], large[1]);
+  EXPECT_TRUE(eventually([&] { return page.script("return window.changes.length > 0") == true; }));
+  EXPECT_EQ(page.script("return window.changes"), nlohmann::json::array({"Large"}));
+
+  click(xl[0], xl[1]);
+  EXPECT_TRUE(eventually([&] { return chosen() == "Xl"; }))
+      << chosen() << " after " << page.script("return window.changes");
 }
 
 }  // namespace

@@ -165,6 +165,39 @@ TEST(Shell, a_sound_dropped_on_the_window_opens_the_audio_view) {
   EXPECT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Audio"}); })) << shown_views(page);
 }
 
+// A dropped folder opens that folder, as one chosen in the open box does (it
+// once opened the folder it lies in); a dropped picture opens its own folder.
+TEST(Shell, a_folder_dropped_on_the_sheet_opens_that_folder_and_a_picture_its_own) {
+  Desktop desktop;
+  Session page(desktop, {});
+  NEED(page);
+  const std::string window = the_window(desktop);
+  ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Sheet"}); }));
+  const fs::path outer = desktop.home() / "drops";
+  const fs::path inner = outer / "a folder";
+  fs::create_directories(inner);
+  for (const fs::path& drawing : {outer / "outer.svg", inner / "inner.svg"}) {
+    std::ofstream(drawing) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
+                              "<rect width=\"60\" height=\"40\" fill=\"#369\"/></svg>\n";
+  }
+  const auto first_picture = [&] {
+    return page.script("return document.querySelector('[data-path]')?.dataset.path ?? null");
+  };
+
+  struct Case {
+    fs::path dropped;
+    fs::path first;  // the picture the sheet's page begins with
+  };
+  for (const Case& c : {Case{inner, inner / "inner.svg"}, Case{outer / "outer.svg", outer / "outer.svg"}}) {
+    const Place to = place_of(desktop, window);
+    drop_file(desktop, window, c.dropped, to.x + to.width / 2, to.y + to.height / 2);
+    EXPECT_TRUE(eventually([&] { return first_picture() == c.first.string(); }))
+        << "dropped " << c.dropped << ", the page begins with " << first_picture();
+    EXPECT_EQ(shown_views(page), nlohmann::json::array({"Sheet"}));
+  }
+}
+
 // Escape in the table closes the window at once, and the lines the page
 // recorded just before are in the log written at exit.
 TEST(Shell, escape_in_the_table_closes_the_window_keeping_its_last_log_lines) {

@@ -1,7 +1,7 @@
 // An in-memory disk behind the core's listing commands, for tests: folders
-// and files by path, and disk_readdir, disk_peek and find_folders as the core
-// answers them (the search in its depth-first order, resumable from where it
-// stopped). Any call can be held until the test lets it go.
+// and files by path, and disk_readdir, disk_peek, disk_stat and find_folders
+// as the core answers them (the search in its depth-first order, resumable
+// from where it stopped). Any call can be held until the test lets it go.
 
 const byteOrder = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b))
 
@@ -130,6 +130,13 @@ export function treeDisk({ files = [], folders = [], unreadable = [] } = {}) {
       ]
     },
     disk_peek: ({ path, extensions }) => peek(path, extensions),
+    // A folder, a file of a folder, or nothing there.
+    disk_stat: ({ path }) => {
+      const folder = tree.has(path)
+      const file = !folder && Boolean(tree.get(parentOf(path))?.files.includes(finalName(path)))
+      if (!folder && !file) throw 'No such file or directory (os error 2)'
+      return { is_file: file, is_dir: folder, is_symlink: false, size: file ? 1000 : 0, mtime: 0 }
+    },
     find_folders: findFolders,
   }
 

@@ -169,6 +169,23 @@ describe('starting and coming back', () => {
     expect(captions()[0]).toMatch(/^\/p\/b · Image 1 of 1/)
     await expect(wrapper.vm.onDrop('/p/missing/0.jpg')).rejects.toBe('No such file or directory (os error 2)')
   })
+
+  // A dropped folder once opened the folder it lies in.
+  it.each([
+    ['a folder of pictures opens that folder', '/p/a', '/p/a', '/p/a/0.jpg', '/p/a · Images 1 through 2'],
+    ['a folder of folders opens itself, its page from the first folder under it', '/p', '/p', '', '/p/a · Images 1 through 2'],
+    ['a picture opens its folder', '/p/a/1.jpg', '/p/a', '/p/a/1.jpg', '/p/a · Images 1 through 2'],
+  ])('dropped, %s', async (_, dropped, folder, image, firstCaption) => {
+    await wrapper.vm.onDrop(dropped)
+    await pageShown()
+    expect([model.currentFolder.value, model.currentImage.value]).toEqual([folder, image])
+    expect(captions()[0]).toMatch(new RegExp(`^${firstCaption}`))
+    // Back from the table with nothing moved, the page stays.
+    const listings = calls('disk_readdir')
+    await wrapper.vm.start()
+    await settle()
+    expect(calls('disk_readdir')).toBe(listings)
+  })
 })
 
 describe('input', () => {
@@ -204,6 +221,46 @@ describe('input', () => {
   ])('answers the key %j', (event, emitted) => {
     wrapper.vm.onKey(event)
     expect(Object.keys(wrapper.emitted()).filter((name) => ['settings', 'audio'].includes(name))).toEqual(emitted ? [emitted] : [])
+  })
+})
+
+// The scroll keys act on the element that has the focus; with none, they once
+// did nothing until the sheet was clicked.
+describe('the keyboard', () => {
+  const focusedIs = (element) => document.activeElement === element
+
+  it.each([
+    ['nothing', () => undefined, (sheet) => sheet],
+    ['a button of another view', () => document.body.appendChild(document.createElement('button')), (sheet) => sheet],
+    ['a field being typed in', () => document.body.appendChild(document.createElement('input')), (_, held) => held],
+    ['a button on the sheet', () => wrapper.find('.myWelcomeButton').element, (_, held) => held],
+  ])('goes to the sheet as it shows when %s has it', async (_, focusFirst, expected) => {
+    const held = focusFirst()
+    try {
+      held?.focus()
+      await wrapper.vm.start()
+      expect(focusedIs(expected(wrapper.element, held))).toBe(true)
+    } finally {
+      if (held && !wrapper.element.contains(held)) held.remove()
+    }
+  })
+
+  it('goes to the sheet again each time it shows', async () => {
+    await wrapper.vm.start()
+    wrapper.element.blur()
+    expect(focusedIs(wrapper.element)).toBe(false)
+    await wrapper.vm.start() // back from the table
+    expect(focusedIs(wrapper.element)).toBe(true)
+  })
+
+  it('goes to the sheet when the welcome button that had it makes way for the page', async () => {
+    await wrapper.vm.start()
+    const desktop = button('Desktop')
+    desktop.element.focus()
+    await desktop.trigger('click')
+    await pageShown()
+    expect(desktop.element.isConnected).toBe(false)
+    expect(focusedIs(wrapper.element)).toBe(true)
   })
 })
 

@@ -6,6 +6,7 @@ import { reactive } from 'vue'
 import { currentFolder, openFolder, openImage, setCurrentImage } from '../../folders/model.js'
 import { pagerNext, pagerPrevious, pagerRefresh, pagerStart } from '../../folders/pager.js'
 import { knownFolder } from '../../bridge.js'
+import { diskStat } from '../../folders/disk.js'
 import { processOpen } from '../../lib/machine.js'
 import { logFailure } from '../../lib/log.js'
 import { pagePath } from '../../lib/platform.js'
@@ -55,9 +56,14 @@ export function makeSheetActions(emit) {
     else if (event.key === 'a') emit('audio')
   }
 
-  // Failures go to the caller.
+  // A dropped folder opens as a chosen one does; anything else opens its
+  // folder. A path that cannot be looked at is taken for a file, as before,
+  // so that its folder's listing says what went wrong. Failures go to the
+  // caller.
   async function onDrop(path) {
-    await openImage(path)
+    const stat = await diskStat(path).catch(() => undefined)
+    if (stat?.is_dir === true) await openFolder(path)
+    else await openImage(path)
     takeNamesOnce()
     started.folder = currentFolder.value
     await pagerStart(started.folder)
