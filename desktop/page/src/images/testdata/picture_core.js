@@ -42,7 +42,12 @@ export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
       bytes.set(textOf(path))
       return bytes.buffer
     },
-    disk_stat: ({ path }) => ({ is_file: true, is_dir: false, is_symlink: false, size: sizeOf(path), atime: 0, mtime: 0, birthtime: 0 }),
+    // A picture's size is its padded bytes; anything else (a folder) is the
+    // tree disk's to answer.
+    disk_stat: (args) =>
+      Object.hasOwn(pictures, args.path)
+        ? { is_file: true, is_dir: false, is_symlink: false, size: sizeOf(args.path), atime: 0, mtime: 0, birthtime: 0 }
+        : listed('disk_stat', args),
     // The core's render size: the fit in css pixels times the backing, never
     // more than the picture.
     thumbnail_render: (args) => replyOf(args.path, (p) => {
