@@ -1,18 +1,23 @@
 #include "brisol/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include "plim/os_error.h"
 #include "plim/unique_fd.h"
+#include "tarvo/listing/system_path.h"
+#include "tarvo/listing/whole_file.h"
 
 namespace brisol {
 namespace {
+
+// The system's own limit on links followed in one path.
+constexpr int most_links = 40;
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -21,29 +26,75 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-mode_t current_umask() {
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  return mask;
+// The file a path names once its last links are followed; a link to nothing
+// yet names the file the write creates.
+plim::Result<std::string> link_target(const std::string& given) {
+  std::string path = given;
+  for (int followed = 0; followed <= most_links; ++followed) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return plim::failure(plim::last_os_error_text());
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty()) return plim::failure(plim::os_error_text(ENOENT));
+    if (target.front() == '/') {
+      path = target;
+    } else {
+      const std::string folder = folder_of(path);
+      path = (folder == "/" ? "" : folder) + "/" + target;
+    }
+  }
+  return plim::failure(plim::os_error_text(ELOOP));
+}
+
+// A new file of our own beside `path`, created with `mode` (the umask
+// applies, as to any new file). O_EXCL keeps two writers apart.
+plim::Result<plim::UniqueFd> create_beside(const std::string& path, mode_t mode, std::string& name) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char noise[8];
+    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
+      return plim::failure(plim::last_os_error_text());
+    }
+    name = path + ".";
+    for (const unsigned char c : noise) name += letters[c % (sizeof letters - 1)];
+    plim::UniqueFd out(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    if (out) return out;
+    if (errno != EEXIST) {
+      const int error = errno;
+      name.clear();
+      return plim::failure(plim::os_error_text(error));
+    }
+  }
+  name.clear();
+  return plim::failure(plim::os_error_text(EEXIST));
 }
 
 }  // namespace
 
 plim::Result<void> replace_file(const std::string& given, std::string_view bytes) {
-  // A link is followed, so that the file it names gets the text and the link
-  // stays a link.
-  std::string path = given;
-  struct stat link {};
-  if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = ::realpath(given.c_str(), nullptr)) {
-      path = real;
-      std::free(real);
-    }
+  if (tarvo::holds_nul(given)) return plim::failure(tarvo::nul_in_path_text);
+  // An empty path names no file, and no temporary file is made for it.
+  if (given.empty()) return plim::failure(plim::os_error_text(ENOENT));
+  auto target = link_target(given);
+  if (!target) return plim::failure(std::move(target.error()));
+  const std::string& path = *target;
+
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return plim::failure(plim::os_error_text(EISDIR));
+  // Putting a file in the place of a FIFO or a device would end what it is.
+  if (exists && !S_ISREG(old.st_mode)) return tarvo::file_write(path, bytes);
+  // A file its owner made read-only stays as it is, as a write into it would.
+  if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return plim::failure(plim::last_os_error_text());
   }
-  // A name of our own beside the target; O_EXCL keeps two writers apart.
-  std::string temporary = path + ".XXXXXX";
-  const plim::UniqueFd out(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!out) return plim::failure(plim::last_os_error_text());
+
+  std::string temporary;
+  auto created = create_beside(path, exists ? (old.st_mode & 07777) : 0666, temporary);
+  if (!created) return plim::failure(std::move(created.error()));
+  const plim::UniqueFd out = std::move(*created);
   bool kept = false;
   struct Unlink {
     const std::string& name;
@@ -53,10 +104,9 @@ plim::Result<void> replace_file(const std::string& given, std::string_view bytes
     }
   } unlink_unless_kept{temporary, kept};
 
-  // The new file takes the old one's permissions, or the usual ones.
-  struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~current_umask());
-  if (::fchmod(out.get(), mode) != 0) return plim::failure(plim::last_os_error_text());
+  // The umask narrowed the mode at creation; the old file's stands whole.
+  if (exists && ::fchmod(out.get(), old.st_mode & 07777) != 0)
+    return plim::failure(plim::last_os_error_text());
 
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -65,12 +115,12 @@ plim::Result<void> replace_file(const std::string& given, std::string_view bytes
       if (errno == EINTR) continue;
       return plim::failure(plim::last_os_error_text());
     }
+    if (n == 0) return plim::failure(tarvo::short_write_text);
     done += static_cast<std::size_t>(n);
   }
+  // A full disk may show only here, once the bytes leave the cache.
   if (::fsync(out.get()) != 0) return plim::failure(plim::last_os_error_text());
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    return plim::failure(plim::last_os_error_text());
-  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return plim::failure(plim::last_os_error_text());
   kept = true;
   // The rename itself survives a crash once the folder is on disk too.
   const plim::UniqueFd folder(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,8 +1,15 @@
 #pragma once
 // Replacing a file's content whole: the bytes go to a new file in the same
-// folder, which is then renamed over the target. A reader, another process
-// writing the same file, or a crash in the middle never sees a file cut short
-// or mixed: it sees the old content or the new. Creates no folder.
+// folder, flushed to the disk, which then takes the target's name in one
+// step. A reader, another process writing the same file, a full disk or a
+// crash in the middle never leaves a file cut short or mixed: it holds the
+// old content or the new. Creates no folder.
+//
+// A link named as the path is followed (a dangling one too), so that the file
+// it names gets the bytes and the link stays a link. The new file keeps the
+// old one's permissions; a new one gets 0666 less the umask. A FIFO or a
+// device cannot be replaced by a file and is written in place, as before.
+// On failure the temporary file is gone and the target is as it was.
 
 #include <string>
 #include <string_view>
@@ -11,7 +18,8 @@
 
 namespace brisol {
 
-// Failure: the system's text, " (os error N)".
+// Failure: the system's text, " (os error N)"; "failed to write whole
+// buffer"; or the refusal of a path holding a NUL.
 plim::Result<void> replace_file(const std::string& path, std::string_view bytes);
 
 }  // namespace brisol

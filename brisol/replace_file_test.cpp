@@ -1,17 +1,18 @@
 #include "brisol/replace_file.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <csignal>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <gtest/gtest.h>
+#include "plim/unique_fd.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,128 @@ TEST(ReplaceFile, writes_through_a_link_and_keeps_the_link) {
   ASSERT_TRUE(brisol::replace_file(link.string(), "new"));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(content(real), "new");
+}
+
+TEST(ReplaceFile, every_kind_of_link_keeps_pointing_where_it_did) {
+  struct Case {
+    std::string what;
+    std::string link_to;  // the link's own text; "{}" stands for the test's folder
+    std::string written;  // the file that must hold the new text, under the folder
+  };
+  const Case cases[] = {
+      {"absolute", "{}/real.toml", "real.toml"},
+      {"relative", "real.toml", "real.toml"},
+      {"into a folder", "inner/real.toml", "inner/real.toml"},
+      {"through a second link", "second", "real.toml"},
+      {"to a file not there yet", "inner/new.toml", "inner/new.toml"},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    fs::create_directory(t.path / "inner");
+    std::ofstream(t.path / "real.toml") << "old";
+    std::ofstream(t.path / "inner" / "real.toml") << "old";
+    fs::create_symlink("real.toml", t.path / "second");
+    std::string text = c.link_to;
+    if (text.starts_with("{}")) text = t.path.string() + text.substr(2);
+    const auto link = t.path / "vamu.toml";
+    fs::create_symlink(text, link);
+
+    ASSERT_TRUE(brisol::replace_file(link.string(), "new")) << c.what;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+    EXPECT_EQ(fs::read_symlink(link).string(), text) << c.what;
+    EXPECT_EQ(content(t.path / c.written), "new") << c.what;
+    EXPECT_TRUE(fs::is_symlink(t.path / "second")) << c.what;
+  }
+}
+
+TEST(ReplaceFile, a_link_loop_fails_and_stays_a_loop) {
+  TempFolder t;
+  fs::create_symlink("b", t.path / "a");
+  fs::create_symlink("a", t.path / "b");
+  auto written = brisol::replace_file((t.path / "a").string(), "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(fs::is_symlink(t.path / "a"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path), fs::directory_iterator()), 2);
+}
+
+TEST(ReplaceFile, permissions_stand_whole_and_a_new_file_follows_the_umask) {
+  for (const mode_t mode : {0600u, 0640u, 0666u, 0755u, 0400u}) {
+    TempFolder t;
+    const auto file = (t.path / "vamu.toml").string();
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_TRUE(brisol::replace_file(file, "new")) << std::oct << mode;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(content(file), "new");
+  }
+  TempFolder t;
+  const mode_t before = ::umask(027);
+  const auto file = (t.path / "new.toml").string();
+  const bool written = brisol::replace_file(file, "new").has_value();
+  ::umask(before);
+  ASSERT_TRUE(written);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "0666 less the umask, as any new file";
+}
+
+TEST(ReplaceFile, a_file_made_read_only_is_refused_as_a_write_into_it_would_be) {
+  TempFolder t;
+  const auto file = (t.path / "vamu.toml").string();
+  std::ofstream(file) << "frozen";
+  ::chmod(file.c_str(), 0444);
+  // As a user who is not root: the folder is theirs, the file is read-only.
+  constexpr uid_t nobody = 65534;
+  ASSERT_EQ(::chown(t.path.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+    auto written = brisol::replace_file(file, "thawed");
+    ::_exit(!written && written.error() == "Permission denied (os error 13)" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become another user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write failed with Permission denied";
+  EXPECT_EQ(content(file), "frozen");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path), fs::directory_iterator()), 1);
+}
+
+TEST(ReplaceFile, a_fifo_is_written_in_place_and_stays_a_fifo) {
+  TempFolder t;
+  const auto fifo = (t.path / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto alone = brisol::replace_file(fifo, "x");
+  ASSERT_FALSE(alone) << "a FIFO without a reader is not waited on";
+  EXPECT_EQ(alone.error(), "No such device or address (os error 6)");
+
+  const plim::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(brisol::replace_file(fifo, "through"));
+  char got[16] = {};
+  EXPECT_EQ(::read(reader.get(), got, sizeof got), 7);
+  EXPECT_EQ(std::string(got), "through");
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path), fs::directory_iterator()), 1);
+}
+
+TEST(ReplaceFile, an_empty_path_or_one_holding_a_nul_is_refused) {
+  TempFolder t;
+  auto written = brisol::replace_file((t.path / "a").string() + std::string("\0b", 2), "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "disk: the path holds a NUL character");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path), fs::directory_iterator()), 0);
+  auto empty = brisol::replace_file("", "x");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), "No such file or directory (os error 2)");
 }
 
 TEST(ReplaceFile, a_missing_folder_fails_with_the_system_text_and_creates_nothing) {

@@ -1,11 +1,14 @@
 // disk_read, disk_write, disk_append, disk_copy, disk_stat, disk_peek and
 // disk_readdir: the page's only way to files and folders. Each runs on the
 // blocking pool, calls one operation of the listings library and answers its
-// value or its failure text unchanged.
+// value or its failure text unchanged. A write replaces its file whole or not
+// at all: the settings file is written this way, and a full disk must not cut
+// it short.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "brisol/replace_file.h"
 #include "desktop/core/commands/command_modules.h"
 #include "tarvo/listing/file_time.h"
 #include "tarvo/listing/folder_listing.h"
@@ -52,7 +55,7 @@ Answer disk_read_work(const std::string& path) {
 }
 
 Answer disk_write_work(const std::string& path, const std::string& data) {
-  return answer_from(tarvo::file_write(path, data));
+  return answer_from(brisol::replace_file(path, data));
 }
 
 Answer disk_append_work(const std::string& path, const std::string& text) {

@@ -3,9 +3,14 @@
 // keys keep their order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "desktop/core/commands/command_modules.h"
@@ -65,6 +70,66 @@ TEST_F(DiskCommands, write_read_append_and_copy_round_trip_through_the_table) {
 
   a = call("disk_write", {{"path", path}, {"data", nlohmann::json::array()}});
   EXPECT_EQ(call("disk_read", {{"path", path}}).body, "");
+}
+
+// A file system of its own, 64 KiB, mounted for one test and gone after it.
+struct SmallDisk {
+  std::string folder;
+  std::string refused;  // why it could not be mounted
+  explicit SmallDisk(std::string where) : folder(std::move(where)) {
+    ::mkdir(folder.c_str(), 0700);
+    if (::mount("vamu-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) {
+      refused = std::string("cannot mount a small file system here: ") + std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (refused.empty()) ::umount2(folder.c_str(), MNT_DETACH);
+  }
+  // Fills what is left with one file; answers its path.
+  std::string fill() const {
+    const std::string filler = folder + "/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+    return filler;
+  }
+};
+
+TEST_F(DiskCommands, a_write_that_does_not_fit_leaves_the_old_file_whole_and_says_why) {
+  SmallDisk disk(tree.path("disk"));
+  if (!disk.refused.empty()) GTEST_SKIP() << disk.refused;
+  const std::string settings = disk.folder + "/vamu.toml";
+  const std::string old_text = "[appearance]\nmode = \"dark\"\n";
+  ASSERT_EQ(
+      call("disk_write", {{"path", settings}, {"data", std::vector<int>(old_text.begin(), old_text.end())}})
+          .body,
+      "null");
+  const std::string filler = disk.fill();
+
+  // Far more than is left: a plain write would have emptied the file and
+  // stopped part way through the new text.
+  const std::string new_text(16 * 1024, '#');
+  const Answer a =
+      call("disk_write", {{"path", settings}, {"data", std::vector<int>(new_text.begin(), new_text.end())}});
+  EXPECT_EQ(a.kind, Answer::Kind::Failure);
+  EXPECT_EQ(a.body, "No space left on device (os error 28)");
+  EXPECT_EQ(call("disk_read", {{"path", settings}}).body, old_text);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "vamu.toml"})) << "no temporary file is left";
+
+  // Once there is room, the same write replaces it whole.
+  ::unlink(filler.c_str());
+  EXPECT_EQ(
+      call("disk_write", {{"path", settings}, {"data", std::vector<int>(new_text.begin(), new_text.end())}})
+          .body,
+      "null");
+  EXPECT_EQ(call("disk_read", {{"path", settings}}).body, new_text);
 }
 
 TEST_F(DiskCommands, records_keep_their_keys_in_order) {

@@ -1,11 +1,11 @@
 // inventory_take, inventory_progress, inventory_stop: the page's inventory of
 // a folder tree into a text file. A run is named by its output path; take
 // answers its final Progress, progress a live one, stop sets its flag.
+#include <fmt/format.h>
 #include <limits.h>
 #include <stdlib.h>
 
-#include <fmt/format.h>
-
+#include "brisol/inventory/output_lock.h"
 #include "brisol/inventory/run_inventory.h"
 #include "desktop/core/commands/command_modules.h"
 #include "desktop/core/state/app.h"
@@ -66,6 +66,11 @@ Answer inventory_take(Call& c) {
   plim::Result<void> ran;
   {
     Registration registered{inventories, output};
+    // Another window's process may be writing the file: its lock, taken
+    // before the run empties the file, keeps this run from starting.
+    auto held = brisol::hold_output(file);
+    if (!held) return answer_failure(std::move(held.error()));
+    if (!*held) return answer_failure(fmt::format("inventory: one is already writing {}", output));
     ran = brisol::run_inventory(folder, output, options, progress);
   }
   if (!ran) return answer_failure(std::move(ran.error()));

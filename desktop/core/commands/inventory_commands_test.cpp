@@ -1,13 +1,16 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
@@ -23,8 +26,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using std::chrono::seconds;
 
-constexpr const char* quick = R"({"sha1":false,"sha256":false,"blake3":false,"indent":false,"video":[],"sandbox":false})";
-constexpr const char* hashing = R"({"sha1":false,"sha256":true,"blake3":false,"indent":false,"video":[],"sandbox":false})";
+constexpr const char* quick =
+    R"({"sha1":false,"sha256":false,"blake3":false,"indent":false,"video":[],"sandbox":false})";
+constexpr const char* hashing =
+    R"({"sha1":false,"sha256":true,"blake3":false,"indent":false,"video":[],"sandbox":false})";
 
 struct InventoryCommands : ::testing::Test {
   App app;
@@ -34,6 +39,10 @@ struct InventoryCommands : ::testing::Test {
   fs::path folder = fs::temp_directory_path() / ("vamu-inventory-commands-" + std::to_string(::getpid()));
 
   void SetUp() override {
+    // The locks that keep other processes off an output live here.
+    fs::create_directories(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     fs::create_directories(folder / "tree" / "sub");
     std::ofstream(folder / "tree" / "a.txt") << "alpha";
     std::ofstream(folder / "tree" / "sub" / "b.txt") << "beta!";
@@ -44,22 +53,28 @@ struct InventoryCommands : ::testing::Test {
     ASSERT_EQ(::ftruncate(fd, 64LL << 30), 0);
     ::close(fd);
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(folder);
+  }
 
   std::string quoted(const fs::path& p) { return json(p.string()).dump(); }
   std::string take_args(const fs::path& tree, const fs::path& output, const char* options) {
-    return R"({"folder":)" + quoted(tree) + R"(,"output":)" + quoted(output) + R"(,"options":)" + options + "}";
+    return R"({"folder":)" + quoted(tree) + R"(,"output":)" + quoted(output) + R"(,"options":)" + options +
+           "}";
   }
 
   std::future<Answer> take(const std::string& args, const std::string& window = "window-1") {
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
-    EXPECT_TRUE(dispatcher.invoke({"inventory_take", args, window, [answered](Answer a) { answered->set_value(std::move(a)); }}));
+    EXPECT_TRUE(dispatcher.invoke(
+        {"inventory_take", args, window, [answered](Answer a) { answered->set_value(std::move(a)); }}));
     return future;
   }
   Answer sync(const char* name, const fs::path& output) {
     Answer answer;
-    EXPECT_TRUE(dispatcher.invoke({name, R"({"output":)" + quoted(output) + "}", "window-1", [&](Answer a) { answer = std::move(a); }}));
+    EXPECT_TRUE(dispatcher.invoke({name, R"({"output":)" + quoted(output) + "}", "window-1",
+                                   [&](Answer a) { answer = std::move(a); }}));
     return answer;
   }
   static Answer wait(std::future<Answer>& future) {
@@ -144,11 +159,101 @@ TEST_F(InventoryCommands, a_closing_window_stops_its_own_runs_only) {
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->stopped);
   }
-  const auto still = tarvo::inventory::progress_from_text(sync("inventory_progress", folder / "three.txt").body);
+  const auto still =
+      tarvo::inventory::progress_from_text(sync("inventory_progress", folder / "three.txt").body);
   ASSERT_TRUE(still);
   EXPECT_FALSE(still->stopped);
   sync("inventory_stop", folder / "three.txt");
   EXPECT_TRUE(tarvo::inventory::progress_from_text(wait(other).body).value().stopped);
+}
+
+std::string whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Another window's core: a process of its own, as every window is, with an
+// App, a pool and a dispatcher of its own. It takes `tree` into `output`,
+// writes one byte to `ready` once the run has written two files and is
+// reading its large one, and goes on until it is killed.
+[[noreturn]] void other_core(const fs::path& tree, const fs::path& output, int ready) {
+  App app;
+  BlockingPool pool;
+  CommandTable table{all_command_rows()};
+  Dispatcher dispatcher{table, app, pool};
+  const std::string args = R"({"folder":)" + json(tree.string()).dump() + R"(,"output":)" +
+                           json(output.string()).dump() + R"(,"options":)" + hashing + "}";
+  dispatcher.invoke({"inventory_take", args, "window-1", [](Answer) { ::_exit(3); }});
+  const std::string ask = R"({"output":)" + json(output.string()).dump() + "}";
+  for (int i = 0; i < 120000; ++i) {
+    Answer a;
+    dispatcher.invoke({"inventory_progress", ask, "window-1", [&](Answer got) { a = std::move(got); }});
+    const auto p = tarvo::inventory::progress_from_text(a.body);
+    if (p && p->files == 3 && p->read > 0) {
+      if (::write(ready, "r", 1) != 1) ::_exit(4);
+      for (;;) ::pause();
+    }
+    ::usleep(1000);
+  }
+  ::_exit(5);
+}
+
+TEST_F(InventoryCommands, an_output_another_process_writes_is_refused_untouched_until_that_process_ends) {
+  // Two small files first, then a large one that takes minutes to digest.
+  const fs::path slow = folder / "slow";
+  fs::create_directories(slow);
+  std::ofstream(slow / "a.txt") << "alpha";
+  std::ofstream(slow / "b.txt") << "beta!";
+  ASSERT_EQ(::link((folder / "big" / "sparse").c_str(), (slow / "z-large").c_str()), 0);
+  const fs::path output = folder / "shared.txt";
+
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) other_core(slow, output, ready[1]);
+  ::close(ready[1]);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reap{other};
+  pollfd wait_ready{ready[0], POLLIN, 0};
+  char byte = 0;
+  const bool reading = ::poll(&wait_ready, 1, 120000) == 1 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  ASSERT_TRUE(reading) << "the other process's run never reached its large file";
+  const std::string written = whole_file(output);
+  ASSERT_NE(written.find((slow / "b.txt").string()), std::string::npos) << written;
+
+  // The same file, as sent and spelled another way: both refused, the file as
+  // the other run left it.
+  for (const fs::path& again : {output, folder / "tree" / ".." / "shared.txt"}) {
+    auto refused = take(take_args(folder / "tree", again, quick));
+    const Answer a = wait(refused);
+    EXPECT_EQ(a.kind, Answer::Kind::Failure) << a.body;
+    EXPECT_EQ(a.body, "inventory: one is already writing " + again.string());
+    EXPECT_EQ(whole_file(output), written) << "a refused run left the file alone";
+    EXPECT_EQ(sync("inventory_progress", again).body, "null") << "a refused run is not registered";
+  }
+
+  // Its holder gone, a crash being the hardest way, the output is free.
+  ASSERT_EQ(::kill(other, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the other core ended before it was killed, status " << status;
+  reap.pid = 0;
+  auto taken = take(take_args(folder / "tree", output, quick));
+  const Answer a = wait(taken);
+  EXPECT_EQ(a.kind, Answer::Kind::Json) << a.body;
+  const std::string now = whole_file(output);
+  EXPECT_NE(now.find((folder / "tree" / "sub" / "b.txt").string()), std::string::npos) << now;
+  EXPECT_EQ(now.find("z-large"), std::string::npos) << now;
 }
 
 TEST_F(InventoryCommands, a_failed_run_is_gone_before_its_failure_is_answered) {
@@ -159,8 +264,9 @@ TEST_F(InventoryCommands, a_failed_run_is_gone_before_its_failure_is_answered) {
     EXPECT_EQ(a.kind, Answer::Kind::Failure);
     EXPECT_EQ(a.body, "inventory: " + output.string() + ": No such file or directory (os error 2)");
   }
-  auto sandboxed = take(take_args(folder / "tree", folder / "s.txt",
-                                  R"({"sha1":false,"sha256":false,"blake3":false,"indent":false,"video":[],"sandbox":true})"));
+  auto sandboxed = take(
+      take_args(folder / "tree", folder / "s.txt",
+                R"({"sha1":false,"sha256":false,"blake3":false,"indent":false,"video":[],"sandbox":true})"));
   const Answer s = wait(sandboxed);
   EXPECT_EQ(s.kind, Answer::Kind::Failure);
   EXPECT_TRUE(s.body.starts_with("inventory: the sandbox process: ")) << s.body;
@@ -176,8 +282,10 @@ TEST_F(InventoryCommands, bad_arguments_are_refused_before_anything_runs) {
       {R"({"folder":"/x","output":"/y","options":{}})",
        "command inventory_take: the argument options cannot be read: missing field `sha1`"},
       {R"({"folder":"/x","output":"/y","options":[true,true,true,true,[]]})",
-       "command inventory_take: the argument options cannot be read: invalid length 5, expected struct Options with 8 elements"},
-      {R"({"folder":1,"output":"/y","options":{}})", "command inventory_take: the argument folder must be a text, not 1"},
+       "command inventory_take: the argument options cannot be read: invalid length 5, expected struct "
+       "Options with 8 elements"},
+      {R"({"folder":1,"output":"/y","options":{}})",
+       "command inventory_take: the argument folder must be a text, not 1"},
   };
   for (const auto& c : cases) {
     auto answer = take(c.args);

@@ -2,7 +2,9 @@
 // the file box (it starts in Pictures) is taken into Documents, in the
 // program's own process and then in the sandboxed one, and each output file
 // ends with the panel's summary line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -38,7 +40,8 @@ struct InventoryPage {
   // which is Pictures while the sheet has no folder.
   void take_where_the_box_starts() {
     page.script("setTimeout(() => document.querySelector('.inventoryPanel button').click()); return 0");
-    ASSERT_TRUE(eventually([&] { return desktop.run("xdotool getactivewindow getwindowname") != "Vamu\n"; }, 20s))
+    ASSERT_TRUE(
+        eventually([&] { return desktop.run("xdotool getactivewindow getwindowname") != "Vamu\n"; }, 20s))
         << "no file box took the focus";
     std::this_thread::sleep_for(500ms);  // the box takes keys once it has drawn
     desktop.run("xdotool sleep 0.3 key Return");
@@ -54,7 +57,8 @@ TEST(InventoryPanel, takes_a_chosen_folder_into_documents_in_process_and_sandbox
   fs::create_directories(folder / "inner");
   std::ofstream(folder / "a.txt") << "one\n";
   std::ofstream(folder / "inner" / "b.txt") << "two, in a folder\n";
-  ASSERT_TRUE(eventually([&] { return v.desktop.visible_windows("Vamu").size() == 1; })) << v.desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] { return v.desktop.visible_windows("Vamu").size() == 1; }))
+      << v.desktop.launch_logs();
   v.window = v.desktop.visible_windows("Vamu").front();
 
   // t shows the inventory view.
@@ -72,16 +76,87 @@ TEST(InventoryPanel, takes_a_chosen_folder_into_documents_in_process_and_sandbox
     EXPECT_TRUE(eventually([&] {
       text = read_file(output);
       return last_line(text).rfind(start, 0) == 0;
-    })) << text << v.panel_text() << v.desktop.launch_logs();
+    })) << text
+        << v.panel_text() << v.desktop.launch_logs();
     const std::string summary = last_line(text);
     // The panel hears of the end a moment after the file has its summary.
-    EXPECT_TRUE(eventually([&] { return v.panel_text().find(", done") != std::string::npos; })) << v.panel_text();
+    EXPECT_TRUE(eventually([&] { return v.panel_text().find(", done") != std::string::npos; }))
+        << v.panel_text();
     EXPECT_NE(summary.find(": 2 folders, 2 files"), std::string::npos) << summary;
     EXPECT_NE(text.find(folder.string() + "/inner/b.txt"), std::string::npos) << text;
     EXPECT_EQ(text.find("\n# "), text.size() - summary.size() - 1) << "one summary line, the last: " << text;
     // The panel shows the run it finished.
     EXPECT_NE(v.panel_text().find(output.string()), std::string::npos) << v.panel_text();
   }
+}
+
+TEST(InventoryPanel,
+     a_second_window_on_the_output_another_window_writes_is_refused_and_the_file_stays_whole) {
+  Desktop desktop;
+  NEED(desktop);
+  const fs::path documents = desktop.home() / "Documents";
+  const fs::path slow = desktop.home() / "slow";
+  fs::create_directories(documents);
+  fs::create_directories(slow);
+  // Two small files, then one whose digest takes minutes (it costs no disk).
+  std::ofstream(slow / "a.txt") << "one\n";
+  std::ofstream(slow / "b.txt") << "two\n";
+  const int large = ::open((slow / "z-large").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(large, 0);
+  ASSERT_EQ(::ftruncate(large, 64LL << 30), 0);
+  ::close(large);
+  const fs::path output = documents / "vamu-inventory.txt";
+  const auto take = [&](const fs::path& folder, bool sandbox) {
+    return nlohmann::json{{"folder", folder.string()},
+                          {"output", output.string()},
+                          {"options",
+                           {{"sha1", false},
+                            {"sha256", true},
+                            {"blake3", false},
+                            {"indent", false},
+                            {"video", nlohmann::json::array()},
+                            {"sandbox", sandbox}}}};
+  };
+
+  // Every window is a process of its own.
+  Session first(desktop, {});
+  NEED(first);
+  Session second(desktop, {});
+  NEED(second);
+  // The first window's run goes on in its sandboxed process, which the
+  // window's own process answers for.
+  first.script("window.firstRun = window.vamu.invoke('inventory_take', " + take(slow, true).dump() +
+               ").then((v) => ({ok: true, value: v}), (e) => ({ok: false, error: String(e)})); return 0");
+  nlohmann::json live;
+  ASSERT_TRUE(eventually(
+      [&] {
+        live = first.invoke("inventory_progress", {{"output", output.string()}});
+        return live["ok"] == true && live["value"].is_object() && live["value"]["files"] == 3 &&
+               live["value"]["read"].get<double>() > 0;
+      },
+      90s))
+      << "the first window's run never reached its large file: " << live.dump();
+  const std::string before = read_file(output);
+  ASSERT_NE(before.find((slow / "b.txt").string()), std::string::npos) << before;
+
+  const auto refused = second.invoke("inventory_take", take(documents, false));
+  EXPECT_EQ(refused, (nlohmann::json{{"ok", false},
+                                     {"error", "inventory: one is already writing " + output.string()}}));
+  EXPECT_EQ(read_file(output), before) << "the refused run left the file alone";
+
+  EXPECT_EQ(first.invoke("inventory_stop", {{"output", output.string()}})["ok"], true);
+  const auto ended = first.script("return await window.firstRun");
+  EXPECT_EQ(ended["ok"], true) << ended.dump();
+  EXPECT_EQ(ended["value"]["stopped"], true) << ended.dump();
+  const std::string after = read_file(output);
+  EXPECT_EQ(after, before) << "the first run's file, whole";
+  EXPECT_EQ(after.find('\0'), std::string::npos) << "no hole in it";
+
+  // Once the first run has ended, the second window may write the file.
+  fs::remove(slow / "z-large");
+  const auto taken = second.invoke("inventory_take", take(slow, false));
+  EXPECT_EQ(taken["ok"], true) << taken.dump();
+  EXPECT_EQ(taken["value"]["files"], 2) << taken.dump();
 }
 
 }  // namespace

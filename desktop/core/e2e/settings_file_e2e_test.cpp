@@ -1,8 +1,16 @@
 // The settings file in the real program: a hand edit that is no longer TOML
 // costs nothing, since what the file held is kept beside it before the
-// program writes the factory text in its place.
+// program writes the factory text in its place; and a full disk costs
+// nothing either, since a write that does not fit leaves the file whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +55,67 @@ TEST(SettingsFile, a_file_that_is_not_toml_leaves_its_exact_bytes_in_a_copy_and_
       << read_file(settings);
   // The page runs on: the core still answers it.
   EXPECT_EQ(page.invoke("disk_stat", {{"path", copies[0].string()}})["ok"], true);
+}
+
+// A home folder on a file system of its own, 64 KiB, filled to the last
+// byte once the test has put its files there; unmounted when it goes.
+struct FullHome {
+  fs::path folder;
+  std::string refused;  // why it could not be mounted
+  explicit FullHome(fs::path where) : folder(std::move(where)) {
+    fs::create_directories(folder);
+    if (::mount("vamu-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) {
+      refused = std::string("cannot mount a small file system here: ") + std::strerror(errno);
+    }
+  }
+  ~FullHome() {
+    if (refused.empty()) ::umount2(folder.c_str(), MNT_DETACH);
+  }
+  void fill() const {
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+};
+
+TEST(SettingsFile, a_full_disk_leaves_a_hand_written_file_as_the_user_wrote_it) {
+  Desktop desktop;
+  NEED(desktop);
+  FullHome home(desktop.home().parent_path() / "full-home");
+  if (!home.refused.empty()) GTEST_SKIP() << home.refused;
+  const fs::path settings = home.folder / "vamu.toml";
+  const std::string written = "[appearance]\nmode = \"dark\"\n";
+  std::ofstream(settings, std::ios::binary) << written;
+  home.fill();
+
+  {
+    // The start rewrites the file in its normal form, which no longer fits;
+    // the window's close then writes the text the page handed down.
+    Session page(desktop, {}, {{"HOME", home.folder.string()}});
+    NEED(page);
+    EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }))
+        << "the window shows";
+    EXPECT_TRUE(eventually([&] {
+      return page.script("return matchMedia('(prefers-color-scheme: dark)').matches") == true;
+    })) << "the user's dark mode was read";
+    EXPECT_EQ(read_file(settings), written) << "the rewrite at the start";
+    page.close_window();
+    const fs::path driver_log = desktop.home().parent_path() / "driver.log";
+    EXPECT_TRUE(eventually([&] {
+      return read_file(driver_log)
+                 .find("could not write a file on the way out: No space left on device (os error 28)") !=
+             std::string::npos;
+    })) << "the write at the close was tried and failed: "
+        << read_file(driver_log);
+  }
+  EXPECT_EQ(read_file(settings), written) << "the write at the close";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(home.folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "vamu.toml"})) << "no temporary file is left";
 }
 
 }  // namespace
