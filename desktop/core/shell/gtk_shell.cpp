@@ -123,22 +123,41 @@ ShellWindow* GtkShell::window_named(const std::string& label) {
 
 WebKitWebView* GtkShell::any_view() const { return windows_.empty() ? nullptr : windows_.begin()->second.view; }
 
+std::vector<std::string> GtkShell::labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
+}
+
+// Called while the window's view still stands (its children go after the
+// destroy handlers).
 void GtkShell::window_destroyed(const std::string& label) {
+  if (ShellWindow* window = window_named(label)) end_web_process(*window);
   windows_.erase(label);
   if (windows_.empty() && ever_had_window_) finish(0);
 }
 
 // Exit requested and exit: the held files, then the log, each pass writing
-// what was held or logged since the last. Then the process ends without the
-// web engine's teardown, which has nothing left to keep.
+// what was held or logged since the last. Then the web processes end and
+// the process ends without the web engine's teardown, which has nothing
+// left to keep.
 void GtkShell::finish(int code) {
   if (finishing_) return;
   finishing_ = true;
   exit_steps(app_);
   exit_steps(app_);
+  for (auto& [label, window] : windows_) end_web_process(window);
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
+}
+
+// A web process that is busy (a huge drawing, a long script) would not see
+// the program go for as long as it stays busy: it is ended, not asked. By
+// now its page has had its say: its own close hands its log lines down
+// before it asks to close, and a close from outside waits for them.
+void end_web_process(ShellWindow& window) {
+  if (window.view != nullptr) webkit_web_view_terminate_web_process(window.view);
 }
 
 }  // namespace shell

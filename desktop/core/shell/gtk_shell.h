@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/core/windows/page_endings.h"
 #include "desktop/core/windows/shell.h"
@@ -35,6 +36,7 @@ struct ShellWindow {
   WindowSpec made;               // what the window was made with, for a page started again
   PageEndings endings;           // of the view's web process (web_process_ends.cpp)
   GtkWidget* message = nullptr;  // over the hidden view once its page is given up
+  bool closing = false;          // closed from outside, waiting for its page's log lines
 };
 
 class GtkShell : public Shell {
@@ -73,6 +75,7 @@ class GtkShell : public Shell {
   const ShellWindow* window_of(WebKitWebView* view, std::string* label) const;
   ShellWindow* window_named(const std::string& label);
   WebKitWebView* any_view() const;
+  std::vector<std::string> labels() const;
   bool automation() const { return automation_; }
   // The process's light or dark look (window_theme.cpp).
   WindowTheme& theme() { return *theme_; }
@@ -95,6 +98,10 @@ class GtkShell : public Shell {
   bool ever_had_window_ = false;
   bool finishing_ = false;
 };
+
+// Ends the web process of the window's view, through the web engine (which
+// then reports the ending as asked for by the program).
+void end_web_process(ShellWindow& window);
 
 // Runs `work` on the main thread and returns at once.
 void on_main_thread(std::function<void()> work);

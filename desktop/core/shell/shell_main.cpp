@@ -6,6 +6,7 @@
 #include <clocale>
 
 #include "desktop/core/shell/gtk_shell.h"
+#include "desktop/core/shell/outside_close.h"
 #include "desktop/core/shell/x_connection_errors.h"
 #include "desktop/core/start/shell_module.h"
 #include "desktop/core/start/window_life.h"
@@ -19,13 +20,14 @@ extern "C" __attribute__((visibility("default"))) int vamu_shell_run(desktop::Sh
   // windows itself: X11 alone (XWayland under Wayland).
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) plim::panic("building the application failed: no X11 display to open");
-  desktop::shell::keep_library_x_failures_local();
+  desktop::shell::keep_library_x_failures_local(start.app);
   // GTK sets the locale; the media library needs numbers read the C way.
   std::setlocale(LC_NUMERIC, "C");
 
   static desktop::shell::GtkShell* shell = nullptr;
   shell = new desktop::shell::GtkShell(start.app, start.dispatcher, start.config);
   start.app.shell = shell;
+  desktop::shell::end_on_signals(*shell);
 
   struct Ready {
     desktop::ShellStart* start;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/core/shell/bridge_host.h"
+#include "desktop/core/shell/outside_close.h"
 #include "desktop/core/shell/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/video_surface.h"
 #include "desktop/core/shell/web_process_ends.h"
@@ -51,17 +52,18 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer) {
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-// The web view's own close (the page's window.close()) is the close
-// button's close.
+// The web view's own close (the page's window.close(), a driver's) is the
+// close button's close.
 void on_close(WebKitWebView*, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
-  guarded("close", [&] { close_window(*hooks->shell, hooks->label); });
+  guarded("close", [&] { close_window_from_outside(*hooks->shell, hooks->label); });
 }
 
+// The frame's close button or the window manager.
 gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* hooks = static_cast<WindowHooks*>(data);
   bool now = true;
-  guarded("close requested", [&] { now = close_requested(*hooks->shell, hooks->label, widget); });
+  guarded("close requested", [&] { now = close_from_outside(*hooks->shell, hooks->label, widget); });
   return now ? FALSE : TRUE;
 }
 

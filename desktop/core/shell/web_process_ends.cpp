@@ -58,6 +58,8 @@ std::string page_given_up_text(const std::string& product_name) {
 }
 
 void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProcessTerminationReason reason) {
+  // The program ends a web process only as its window goes.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   ShellWindow* window = shell.window_named(label);
   if (window == nullptr || window->message != nullptr) return;
   const std::string ended = fmt::format("window: the web view of {} ended ({})", label, reason_text(reason));

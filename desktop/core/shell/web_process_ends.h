@@ -5,7 +5,8 @@
 // keeps what the old page handed down, page_restart.h). A second ending
 // within a minute of the last (page_endings.h) gives the page up: a plain
 // message takes the web view's place, and the window's close button still
-// ends the program. Main thread.
+// ends the program. An ending the program asked for, as the window goes,
+// brings nothing back. Main thread.
 
 #include <webkit2/webkit2.h>
 

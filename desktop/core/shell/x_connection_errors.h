@@ -11,13 +11,21 @@
 // module's own XOpenDisplay, which the library binds to because the module
 // is loaded globally, gives every connection one that returns.
 //
+// When GDK's display goes (a logout, the X server ending), the held texts
+// and the log are written before GDK's handler ends the process: with plain
+// file calls, since no GTK call can work any more.
+//
 // Threads: the handlers run on the thread whose X call failed.
+
+namespace desktop {
+struct App;
+}
 
 namespace desktop::shell {
 
-// Sends the I/O errors of GDK's display to GDK's handler and only logs the
-// loss of any other connection. Once, on the main thread, after GTK has
-// opened its display.
-void keep_library_x_failures_local();
+// Sends the I/O errors of GDK's display to GDK's handler, after the exit
+// steps of `app`, and only logs the loss of any other connection. Once, on
+// the main thread, after GTK has opened its display.
+void keep_library_x_failures_local(App& app);
 
 }  // namespace desktop::shell

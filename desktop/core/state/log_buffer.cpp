@@ -35,6 +35,7 @@ void LogBuffer::start(const std::string& path) {
 
 void LogBuffer::append(std::string_view text) {
   std::lock_guard guard(lock_);
+  ++appends_;
   if (!path_.empty()) text_.append(text);
 }
 
@@ -80,6 +81,11 @@ std::string LogBuffer::path() const {
 std::string LogBuffer::text() const {
   std::lock_guard guard(lock_);
   return text_;
+}
+
+std::uint64_t LogBuffer::appends() const {
+  std::lock_guard guard(lock_);
+  return appends_;
 }
 
 LogBuffer& process_log() {

@@ -45,11 +45,16 @@ class LogBuffer {
   std::string path() const;
   std::string text() const;
 
+  // How many appends the page has made, kept or dropped: a close from
+  // outside the page waits for its answer by this count.
+  std::uint64_t appends() const;
+
  private:
   mutable std::mutex lock_;
   std::string path_;
   std::string text_;
   std::string start_lines_;  // until the first start
+  std::uint64_t appends_ = 0;
 };
 
 LogBuffer& process_log();

@@ -66,6 +66,25 @@ TEST(LogBuffer, the_first_path_wins_and_holds_every_later_append) {
   EXPECT_EQ(log.path(), "");
 }
 
+// A close from outside the page waits for the page's answer by this count:
+// an empty answer counts, a core line made meanwhile does not.
+TEST(LogBuffer, the_page_appends_are_counted_kept_or_dropped_and_core_lines_are_not) {
+  TempFolder t;
+  LogBuffer log;
+  log.append("dropped before a start\n");
+  EXPECT_EQ(log.appends(), 1u);
+  log.start((t.path / "a.log").string());
+  log.line("a core line", 0);
+  log.start_line("a start line", 0);
+  EXPECT_EQ(log.appends(), 1u);
+  log.append("");
+  log.append("kept\n");
+  EXPECT_EQ(log.appends(), 3u);
+  log.write_out();
+  log.append("after the exit pass\n");
+  EXPECT_EQ(log.appends(), 4u) << "the count goes on past a written log";
+}
+
 TEST(LogBuffer, core_lines_carry_the_tag_and_the_utc_time) {
   LogBuffer log;
   log.line("dropped without a log", 0);

@@ -3,7 +3,7 @@
 // the core adds its own lines in between and writes the whole file once, at
 // exit. The log never disturbs the page: its own failures go to the console.
 
-import { homeFolder, invoke, windowLabel } from '../bridge.js'
+import { homeFolder, invoke, listen, windowLabel } from '../bridge.js'
 import { joinPath, pagePath } from './platform.js'
 import { packageName } from './product.js'
 import { tickFormat } from './text.js'
@@ -11,6 +11,9 @@ import { tickFormat } from './text.js'
 export const logFolderName = `${packageName}-temp`
 export const logCap = 5000
 export const handDownDelay = 1500
+// The core's ask for the pending lines, before a close from outside the page
+// (the frame's close button, the window manager, a signal).
+export const handDownEvent = 'log:hand-down'
 const coreTag = 'core----' // the core's own lines begin with this
 
 const capLine = `# stopped at ${logCap} lines, so this run continued past the end of this file`
@@ -68,13 +71,29 @@ function schedule() {
   current.timer = setTimeout(() => handDown(current), handDownDelay)
 }
 
-function handDown(current) {
+// `answer`: the core asked and waits for one append, empty when nothing is
+// pending, before it lets the window go.
+function handDown(current, { answer = false } = {}) {
   clearTimeout(current.timer)
   current.timer = undefined
-  if (!current.recording || !current.started || current.pending.length === 0) return Promise.resolve()
-  const text = current.pending.join('\n') + '\n'
-  current.pending = []
+  const ready = current.recording && current.started && current.pending.length > 0
+  if (!ready && !answer) return Promise.resolve()
+  const text = ready ? current.pending.join('\n') + '\n' : ''
+  if (ready) current.pending = []
   return invoke('log_append', { text }).catch((failure) => console.error('log, handing down:', failure))
+}
+
+// One listener a page, for whichever log it keeps at the time.
+let listening = false
+
+function answerTheCore() {
+  if (listening) return
+  try {
+    listen(handDownEvent, () => handDown(state, { answer: true }))
+    listening = true
+  } catch (failure) {
+    console.error('log, listening:', failure)
+  }
 }
 
 // Hands the pending lines down now, without waiting for the timer: called
@@ -108,6 +127,7 @@ export function logStart({ label, record, notes = [] }) {
     if (current !== state) return
     current.started = true
     current.pending = [...headerLines(label, stamp, current.notes, current.label), ...current.pending]
+    answerTheCore()
     schedule()
   })().catch(failed)
 }

@@ -7,11 +7,16 @@ const core = vi.hoisted(() => ({
   appendFailure: undefined,
   startAnswer: undefined,
   appended: [],
+  listeners: [],
 }))
 
 vi.mock('../bridge.js', () => ({
   homeFolder: async () => '/home/ada',
   windowLabel: () => 'window-3',
+  listen: (event, handler) => {
+    core.listeners.push([event, handler])
+    return () => {}
+  },
   invoke: async (name, args) => {
     core.calls.push([name, args])
     if (name === 'log_start') {
@@ -30,7 +35,7 @@ const started = Date.UTC(2024, 2, 5, 14, 7, 9, 123)
 let log
 
 beforeEach(async () => {
-  Object.assign(core, { calls: [], startFailure: undefined, appendFailure: undefined, startAnswer: undefined, appended: [] })
+  Object.assign(core, { calls: [], startFailure: undefined, appendFailure: undefined, startAnswer: undefined, appended: [], listeners: [] })
   vi.useFakeTimers({ now: started })
   vi.resetModules()
   log = await import('./log.js')
@@ -43,6 +48,12 @@ afterEach(() => {
 
 const appended = () => core.appended.join('')
 const appendCount = () => core.calls.filter(([name]) => name === 'log_append').length
+// The core asks for the pending lines, as it does before a close from
+// outside the page.
+const coreAsks = async () => {
+  for (const [event, handler] of core.listeners) if (event === 'log:hand-down') handler({})
+  await vi.advanceTimersByTimeAsync(0)
+}
 
 const header = [
   '# vamu log, window-3, diamond-5x5, run began 2024-03-05T14-07-09-123Z utc',
@@ -63,6 +74,7 @@ describe('starting', () => {
     log.logLine('unseen')
     await vi.advanceTimersByTimeAsync(5000)
     expect(core.calls).toEqual([])
+    expect(core.listeners).toEqual([])
   })
 
   it('names the file by the start time under the log folder', async () => {
@@ -129,6 +141,37 @@ describe('handing down', () => {
     expect(appendCount()).toBe(2) // the timer was spent with it
     await log.logHandDownNow()
     expect(appendCount()).toBe(2) // nothing pending, nothing asked
+  })
+
+  it('answers each ask of the core with one append: the pending lines, or nothing when none are pending', async () => {
+    startRecording()
+    await vi.advanceTimersByTimeAsync(1500)
+    log.logLine('last words')
+    await vi.advanceTimersByTimeAsync(200)
+    await coreAsks()
+    expect(appendCount()).toBe(2)
+    expect(core.calls.at(-1)[1].text).toBe('window-3 14:07:10.623 last words\n')
+    await coreAsks()
+    expect(appendCount()).toBe(3)
+    expect(core.calls.at(-1)[1].text).toBe('')
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(appendCount()).toBe(3) // the timer was spent with the first answer
+  })
+
+  it('keeps the lines that wait for the header when the core asks before it accepted the path', async () => {
+    startRecording()
+    await vi.advanceTimersByTimeAsync(1500)
+    let answer
+    core.startAnswer = new Promise((resolve) => { answer = resolve })
+    startRecording()
+    log.logLine('early')
+    await coreAsks()
+    expect(core.calls.filter(([name]) => name === 'log_append').at(-1)).toEqual(['log_append', { text: '' }])
+    answer()
+    await vi.advanceTimersByTimeAsync(1500)
+    const second = [header[0].replace('09-123Z', '10-623Z'), ...header.slice(1)]
+    expect(core.calls.at(-1)[1].text).toBe([...second, 'window-3 14:07:10.623 early', ''].join('\n'))
+    expect(core.listeners).toHaveLength(1) // one listener for the page, whichever log it keeps
   })
 
   it('loses only the batch the core refused', async () => {
