@@ -1,8 +1,10 @@
 // The core's resident memory around media work, in the real program on a
 // display of its own: the page asks for a clip's probe and then its middle
 // frame, as the audio view's probe section does, twelve times one after the
-// other; then the program sits idle for 10 s. The core is weighed before,
-// right after the twelfth frame, and after the idle time.
+// other (with a deadline of 60 s in place of the view's 10, so that a busy
+// machine slows the run rather than failing it); then the program sits idle
+// for 10 s. The core is weighed before, right after the twelfth frame, and
+// after the idle time.
 //
 // Usage: core_memory CLIP   prints the figures, then one "ratio:" line: the
 //                           megabytes the core kept over the 150 MB allowed.
@@ -105,14 +107,14 @@ int main(int argc, char** argv) {
   std::printf("core-memory: before: %s\n", where_it_lies(core).c_str());
   double peak = before;
   for (int i = 1; i <= 12; ++i) {
-    const auto probe = page.invoke("media_probe", {{"path", clip}, {"seconds", 10}});
+    const auto probe = page.invoke("media_probe", {{"path", clip}, {"seconds", 60}});
     if (probe["ok"] != true) {
       std::fprintf(stderr, "core-memory: media_probe: %s\n", probe.dump().c_str());
       return 1;
     }
     const double half = std::stod(probe["value"]["duration"].get<std::string>()) / 2;
     const auto asked = std::chrono::steady_clock::now();
-    const auto frame = page.invoke("media_frame", {{"path", clip}, {"at", half}, {"seconds", 10}});
+    const auto frame = page.invoke("media_frame", {{"path", clip}, {"at", half}, {"seconds", 60}});
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     if (frame["ok"] != true) {
