@@ -8,7 +8,9 @@
 // on, blocks below that size come from the per-thread arenas and stay there
 // once freed. Fixing the size keeps every big block on a mapping of its own,
 // unmapped when freed; the trim hands back what the arenas keep after a
-// large job.
+// large job. The price: each such job faults its pages in afresh (some
+// 260 MB for a 4K frame) instead of reusing what an arena kept, which costs
+// less than a core that holds hundreds of megabytes for the rest of the run.
 //
 // Threads: `allocator_map_big_blocks` is called once, early in the process;
 // `allocator_trim` from any thread. Neither fails in a way a caller can act on.
