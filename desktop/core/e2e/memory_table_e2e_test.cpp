@@ -89,6 +89,9 @@ TEST(MemoryTable, a_window_leaves_out_the_processes_of_the_window_it_opened) {
 
   const auto report = page.invoke("memory_report");
   const std::set<pid_t> rows = helper_rows(report);
+  for (pid_t pid : web_processes_under(other)) {
+    if (std::find(others.begin(), others.end(), pid) == others.end()) others.push_back(pid);
+  }
   EXPECT_FALSE(rows.empty()) << report.dump();
   for (pid_t pid : others)
     EXPECT_FALSE(rows.contains(pid)) << pid << " is the second window's: " << report.dump();
