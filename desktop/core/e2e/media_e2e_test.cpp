@@ -1,6 +1,7 @@
 // The short-lived media jobs from the real page: the probe, one frame as the
 // raw reply the page paints, the versions, and their failures as texts.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,8 +22,7 @@ std::string media_clip(const char* name) {
 }
 
 TEST(MediaJobs, probe_frame_and_versions_answer_the_page) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs ffmpeg (tools/install-deps)";
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs ffmpeg (tools/install-deps)";
   Desktop desktop;
   Session page(desktop, {});
   if (!page.ready()) GTEST_SKIP() << page.why_not();
@@ -37,8 +37,8 @@ TEST(MediaJobs, probe_frame_and_versions_answer_the_page) {
   EXPECT_EQ(tracks[0]["type"], "video");
   EXPECT_EQ(tracks[0]["demux-w"], 160);
   // The members in the order the page reads them.
-  EXPECT_EQ(page.script("const p = await window.vamu.invoke('media_probe', {path: " +
-                        nlohmann::json(clip).dump() + ", seconds: 10}); return Object.keys(p)"),
+  EXPECT_EQ(page.script("const p = await window.vamu.invoke('media_probe', {path: " + nlohmann::json(clip).dump() +
+                        ", seconds: 10}); return Object.keys(p)"),
             nlohmann::json::parse(R"(["duration","format","tracks"])"));
 
   // The frame as the page gets it: width and height, then opaque RGBA rows.
@@ -55,14 +55,12 @@ TEST(MediaJobs, probe_frame_and_versions_answer_the_page) {
   EXPECT_EQ(versions["value"]["api"].get<std::string>().find('.') != std::string::npos, true);
   EXPECT_FALSE(versions["value"]["ffmpeg"].get<std::string>().empty());
 
-  EXPECT_EQ(
-      page.invoke("media_probe", {{"path", clip + ".missing"}, {"seconds", 10}}),
-      (nlohmann::json{{"ok", false}, {"error", "the media library could not open it: loading failed"}}));
+  EXPECT_EQ(page.invoke("media_probe", {{"path", clip + ".missing"}, {"seconds", 10}}),
+            (nlohmann::json{{"ok", false}, {"error", "the media library could not open it: loading failed"}}));
   EXPECT_EQ(page.invoke("media_probe", {{"path", clip}, {"seconds", 0}}),
             (nlohmann::json{{"ok", false}, {"error", "expected a deadline in seconds above zero: 0"}}));
   EXPECT_EQ(page.invoke("media_frame", {{"path", clip}, {"at", -1}, {"seconds", 10}}),
-            (nlohmann::json{{"ok", false},
-                            {"error", "media_frame: expected a time in seconds, zero or more: -1"}}));
+            (nlohmann::json{{"ok", false}, {"error", "media_frame: expected a time in seconds, zero or more: -1"}}));
   EXPECT_EQ(page.invoke("media_read", {{"name", "pause"}}),
             (nlohmann::json{{"ok", false}, {"error", "this window has no player"}}));
 }
