@@ -31,15 +31,24 @@ constexpr Helper helpers[] = {
     {"WebKitGPUProcess", "gpu"},
 };
 
-// The program's name: where its executable lies, else the first word of its
-// command line, else its short name (which the kernel cuts at 15 bytes).
-std::optional<std::string_view> kind_of(const std::string& root, std::uint32_t pid) {
+// Where a process's executable lies, as the kernel keeps it; "" when it will
+// not say (the process ended, or is not ours to look at). A file replaced
+// since the process started still names its path.
+std::string executable_of(const std::string& root, std::uint32_t pid) {
   const std::string exe = proc_path(root, pid, "exe");
   char target[4096];
   const ssize_t length = ::readlink(exe.c_str(), target, sizeof target);
-  if (length > 0 && static_cast<std::size_t>(length) < sizeof target) {
-    std::string_view path(target, static_cast<std::size_t>(length));
-    if (path.ends_with(" (deleted)")) path.remove_suffix(10);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+  std::string_view path(target, static_cast<std::size_t>(length));
+  if (path.ends_with(" (deleted)")) path.remove_suffix(10);
+  return std::string(path);
+}
+
+// The program's name: where its executable lies, else the first word of its
+// command line, else its short name (which the kernel cuts at 15 bytes).
+std::optional<std::string_view> kind_of(const std::string& root, std::uint32_t pid) {
+  const std::string path = executable_of(root, pid);
+  if (!path.empty()) {
     if (auto kind = webview_process_kind(last_name(path))) return kind;
   }
   if (auto command = read_small_file(proc_path(root, pid, "cmdline"), 64 * 1024)) {
@@ -122,6 +131,14 @@ std::vector<WebViewProcess> webview_processes(const std::string& root, std::uint
     if (!stat) continue;  // it ended while we looked
     if (auto parent = stat_parent(*stat)) children.emplace(*parent, *child);
   }
+  // A window this one opened is a copy of the program with a web view of its
+  // own: its helpers are its own, so the walk stops there. The executable is
+  // the test because the kernel keeps it and no program can rename it; the
+  // command line and the short name are what a process says of itself.
+  const std::string own = executable_of(root, pid);
+  const auto another_copy = [&](std::uint32_t child) {
+    return !own.empty() && executable_of(root, child) == own;
+  };
   std::set<std::uint32_t> descendants;  // ordered by pid
   std::vector<std::uint32_t> waiting{pid};
   while (!waiting.empty()) {
@@ -129,7 +146,10 @@ std::vector<WebViewProcess> webview_processes(const std::string& root, std::uint
     waiting.pop_back();
     auto [first, last] = children.equal_range(parent);
     for (auto it = first; it != last; ++it) {
-      if (it->second != pid && descendants.insert(it->second).second) waiting.push_back(it->second);
+      const std::uint32_t child = it->second;
+      if (child == pid || descendants.contains(child) || another_copy(child)) continue;
+      descendants.insert(child);
+      waiting.push_back(child);
     }
   }
   std::vector<WebViewProcess> out;

@@ -29,7 +29,9 @@ struct WebViewProcess {
 std::optional<std::string_view> webview_process_kind(std::string_view program);
 
 // The web view's helpers among the descendants of `pid` (they run under a
-// sandbox launcher, so they are grandchildren), by pid.
+// sandbox launcher, so they are grandchildren), by pid. A descendant that
+// runs the same executable as `pid` is another window of the program: it and
+// everything below it are left out.
 std::vector<WebViewProcess> webview_processes(const std::string& root, std::uint32_t pid);
 
 // The parent pid from a proc/PID/stat text; its name field may hold spaces

@@ -74,6 +74,57 @@ TEST(WebViewProcesses, helpers_among_the_descendants_by_program_name) {
   EXPECT_TRUE(webview_processes(tree.root(), 999).empty());
 }
 
+TEST(WebViewProcesses, the_walk_stops_at_a_window_the_program_opened) {
+  FixtureTree tree;
+  const std::string vamu = "/opt/vamu/vamu";
+  // 100 is us with our renderer 110; 200 a video window we opened, with its
+  // own launcher 210 and renderer 220 and network process 221; 300 a copy of
+  // another program below us, whose helper 310 is ours to count; 400 a copy
+  // of ours whose executable was replaced since it started.
+  tree.write("proc/100/stat", stat_of(100, "vamu", 1));
+  tree.link("proc/100/exe", vamu);
+  tree.write("proc/110/stat", stat_of(110, "WebKitWebProces", 100));
+  tree.link("proc/110/exe", "/usr/lib/x/WebKitWebProcess");
+  tree.write("proc/200/stat", stat_of(200, "vamu", 100));
+  tree.link("proc/200/exe", vamu);
+  tree.write("proc/210/stat", stat_of(210, "bwrap", 200));
+  tree.link("proc/210/exe", "/usr/bin/bwrap");
+  tree.write("proc/220/stat", stat_of(220, "WebKitWebProces", 210));
+  tree.link("proc/220/exe", "/usr/lib/x/WebKitWebProcess");
+  tree.write("proc/221/stat", stat_of(221, "WebKitNetworkPr", 200));
+  tree.link("proc/221/exe", "/usr/lib/x/WebKitNetworkProcess");
+  tree.write("proc/300/stat", stat_of(300, "vamu", 100));  // its name is no test
+  tree.link("proc/300/exe", "/usr/bin/other");
+  tree.write("proc/310/stat", stat_of(310, "WebKitGPUProces", 300));
+  tree.link("proc/310/exe", "/usr/lib/x/WebKitGPUProcess");
+  tree.write("proc/400/stat", stat_of(400, "vamu", 110));
+  tree.link("proc/400/exe", vamu + " (deleted)");
+  tree.write("proc/410/stat", stat_of(410, "WebKitWebProces", 400));
+  tree.link("proc/410/exe", "/usr/lib/x/WebKitWebProcess");
+
+  const auto pids = [](const std::vector<WebViewProcess>& list) {
+    std::vector<std::uint32_t> out;
+    for (const auto& process : list) out.push_back(process.pid);
+    return out;
+  };
+  EXPECT_EQ(pids(webview_processes(tree.root(), 100)), (std::vector<std::uint32_t>{110, 310}));
+  // The video window counts its own, and not its opener's.
+  EXPECT_EQ(pids(webview_processes(tree.root(), 200)), (std::vector<std::uint32_t>{220, 221}));
+  EXPECT_EQ(pids(webview_processes(tree.root(), 400)), (std::vector<std::uint32_t>{410}));
+}
+
+TEST(WebViewProcesses, two_unreadable_executables_are_not_the_same_program) {
+  FixtureTree tree;
+  // Neither we nor the sandbox launcher 200 let our executables be read.
+  tree.write("proc/100/stat", stat_of(100, "vamu", 1));
+  tree.write("proc/200/stat", stat_of(200, "bwrap", 100));
+  tree.write("proc/220/stat", stat_of(220, "WebKitWebProces", 200));
+  tree.link("proc/220/exe", "/usr/lib/x/WebKitWebProcess");
+  auto got = webview_processes(tree.root(), 100);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].pid, 220u);
+}
+
 TEST(WebViewProcesses, a_parent_loop_in_the_listing_ends) {
   FixtureTree tree;
   tree.write("proc/2/stat", stat_of(2, "a", 3));

@@ -4,13 +4,33 @@
 
 #include <mutex>
 
+#include "brisol/allocator.h"
+
 namespace brisol {
 namespace {
 
 struct Loaded {
   MpvApi api{};
+  void (*library_terminate_destroy)(mpv_handle* handle) = nullptr;
   std::string failure;
 };
+
+Loaded load();
+
+const Loaded& the_library() {
+  static std::once_flag once;
+  static Loaded loaded;
+  std::call_once(once, [] { loaded = load(); });
+  return loaded;
+}
+
+// A handle's decoder threads each allocate in an arena of their own, and
+// their frames are megabytes each: once the handle is gone, what the arenas
+// keep free goes back to the system.
+void terminate_destroy_and_trim(mpv_handle* handle) {
+  the_library().library_terminate_destroy(handle);
+  allocator_trim();
+}
 
 template <class Function>
 bool find(void* library, const char* name, Function*& slot, std::string& missing) {
@@ -45,7 +65,8 @@ Loaded load() {
   find(library, "mpv_free_node_contents", a.free_node_contents, missing);
   find(library, "mpv_error_string", a.error_string, missing);
   find(library, "mpv_client_api_version", a.client_api_version, missing);
-  find(library, "mpv_terminate_destroy", a.terminate_destroy, missing);
+  find(library, "mpv_terminate_destroy", loaded.library_terminate_destroy, missing);
+  a.terminate_destroy = terminate_destroy_and_trim;
   if (!missing.empty()) loaded.failure = "the media library could not be loaded: it has no " + missing;
   return loaded;
 }
@@ -53,9 +74,7 @@ Loaded load() {
 }  // namespace
 
 plim::Result<const MpvApi*> real_mpv() {
-  static std::once_flag once;
-  static Loaded loaded;
-  std::call_once(once, [] { loaded = load(); });
+  const Loaded& loaded = the_library();
   if (!loaded.failure.empty()) return plim::failure(loaded.failure);
   return &loaded.api;
 }

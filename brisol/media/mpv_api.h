@@ -35,7 +35,9 @@ struct MpvApi {
 
 // The real library (libmpv), loaded once per process on first call; every
 // later call answers the same table or the same failure
-// ("the media library could not be loaded: ...").
+// ("the media library could not be loaded: ..."). Its terminate_destroy
+// also hands back to the system what the allocator keeps free once the
+// handle's threads are gone (allocator_trim).
 plim::Result<const MpvApi*> real_mpv();
 
 }  // namespace brisol

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "brisol/allocator.h"
 #include "brisol/sandbox/sandboxed_run.h"
 #include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
@@ -67,6 +68,7 @@ page::AppConfig build_configuration() {
 }
 
 int run_window_process(int argc, char** argv) {
+  brisol::allocator_map_big_blocks();
   install_panic_hook();
   record_start_time();
 
