@@ -59,6 +59,22 @@ double brightness(const Desktop& desktop, const std::string& window) {
   return mean.empty() ? -1 : std::stod(mean);
 }
 
+// Whether a brightness is above or below a bound.
+enum class Side { above, below };
+
+bool on(Side side, double bound, double seen) { return side == Side::above ? seen > bound : seen < bound; }
+
+// Waits until the window's brightness on the screen is on `side` of
+// `bound`: a change of scheme reaches the screen a moment after the page.
+testing::AssertionResult looks(const Desktop& desktop, const std::string& window, Side side, double bound) {
+  double seen = -1;
+  if (eventually([&] { return on(side, bound, seen = brightness(desktop, window)); })) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the window's brightness stayed " << seen << ", not "
+                                     << (side == Side::above ? "above " : "below ") << bound;
+}
+
 void shot(const Desktop& desktop, const std::string& name) {
   if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
     desktop.run(std::string("import -window root ") + shots + "/" + name + ".png");
@@ -112,8 +128,10 @@ class PortalBus {
   std::string why_not_;
 };
 
-// A file box opened from the page, looked at, and cancelled.
-double file_box_brightness(Desktop& desktop, Session& page, const std::string& main) {
+// A file box opened from the page, looked at until its brightness is on
+// `side` of `bound` (it draws a moment after it shows), and cancelled.
+testing::AssertionResult file_box_looks(Desktop& desktop, Session& page, const std::string& main, Side side,
+                                        double bound) {
   page.script(
       "window.__box = window.vamu.invoke('dialog_open', {folder: false, either: false, multiple: false, "
       "start: '', "
@@ -123,11 +141,17 @@ double file_box_brightness(Desktop& desktop, Session& page, const std::string& m
     box = trimmed(desktop.run("xdotool getactivewindow 2>/dev/null"));
     return !box.empty() && box != main;
   });
-  if (!shown) return -1;
-  std::this_thread::sleep_for(700ms);  // until it has drawn
-  const double seen = brightness(desktop, box);
-  desktop.run("xdotool key Escape");
+  if (!shown) return testing::AssertionFailure() << "no file box took the focus";
+  auto seen = looks(desktop, box, side, bound);
+  const auto box_gone = [&] { return trimmed(desktop.run("xdotool getactivewindow 2>/dev/null")) != box; };
+  // Escape again should the box have missed it.
+  eventually([&] {
+    if (box_gone()) return true;
+    desktop.run("xdotool key Escape");
+    return eventually(box_gone, 5s);
+  });
   page.script("await window.__box; return null");
+  if (!seen) seen << " (the file box)";
   return seen;
 }
 
@@ -141,14 +165,15 @@ TEST(Appearance, light_and_dark_hold_against_a_dark_gtk_theme_and_system_keeps_i
 
   // The page chose light from its settings before it showed the window.
   EXPECT_EQ(scheme(page), light);
-  EXPECT_GT(brightness(desktop, window), 0.7);
+  EXPECT_TRUE(looks(desktop, window, Side::above, 0.7));
   shot(desktop, "gtk-dark-theme-light");
-  EXPECT_GT(file_box_brightness(desktop, page, window), 0.6) << "the toolkit's own widgets are light too";
+  EXPECT_TRUE(file_box_looks(desktop, page, window, Side::above, 0.6))
+      << "the toolkit's own widgets are light too";
 
   EXPECT_EQ(set_theme(page, "dark"), "done");
   EXPECT_TRUE(eventually([&] { return scheme(page) == dark; })) << scheme(page);
-  EXPECT_LT(brightness(desktop, window), 0.35);
-  EXPECT_LT(file_box_brightness(desktop, page, window), 0.4);
+  EXPECT_TRUE(looks(desktop, window, Side::below, 0.35));
+  EXPECT_TRUE(file_box_looks(desktop, page, window, Side::below, 0.4));
 
   // Without a session bus the system's choice is the GTK theme's: dark.
   EXPECT_EQ(set_theme(page, "light"), "done");
@@ -186,11 +211,11 @@ TEST(Appearance, the_system_choice_follows_the_desktop_portal_while_the_window_s
 
   // The toolkit's theme is light; the portal says dark.
   EXPECT_TRUE(eventually([&] { return scheme(page) == dark; })) << scheme(page);
-  EXPECT_LT(brightness(desktop, window), 0.35);
+  EXPECT_TRUE(looks(desktop, window, Side::below, 0.35));
   shot(desktop, "portal-dark");
   bus.next();  // 0, no preference: the toolkit's light
   EXPECT_TRUE(eventually([&] { return scheme(page) == light; })) << scheme(page);
-  EXPECT_GT(brightness(desktop, window), 0.7);
+  EXPECT_TRUE(looks(desktop, window, Side::above, 0.7));
   shot(desktop, "portal-no-preference");
   bus.next();  // 2, light
   std::this_thread::sleep_for(500ms);

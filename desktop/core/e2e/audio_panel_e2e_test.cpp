@@ -132,10 +132,9 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
            nlohmann::json{{"ok", false}, {"error", "this window has no player"}};
   }));
 
-  // The log is written at exit; it takes what the page handed down, 1.5 s
-  // after the last line.
-  std::this_thread::sleep_for(2s);
-  page.close_window();
+  // The log is written at exit; the page's own close hands its last lines
+  // down first, however busy the machine is.
+  ASSERT_EQ(page.close_through_the_page(), "");
   std::string log;
   EXPECT_TRUE(eventually([&] {
     log = desktop.exit_log();

@@ -155,7 +155,9 @@ TEST(AudioVideo, a_dropped_video_shows_inside_the_panels_box_and_in_no_window_of
   program.drop(media.clip);
   ASSERT_TRUE(eventually([&] { return program.video_shows(); })) << program.panel_text();
   EXPECT_EQ(program.read("current-vo"), "gpu") << "the software renderer draws it";
-  const Program::Box box = *program.box();
+  const auto shown_box = program.box();
+  ASSERT_TRUE(shown_box.has_value()) << "the video box went: " << program.panel_text();
+  const Program::Box box = *shown_box;
   // VAMU_E2E_SHOTS keeps the screenshot read here.
   const char* keep = std::getenv("VAMU_E2E_SHOTS");
   const fs::path shot = keep != nullptr ? fs::path(keep) / "audio-video.png" : desktop.home() / "shot.png";
@@ -219,7 +221,9 @@ const Path paths[] = {
        ASSERT_TRUE(eventually([&] { return p.read("vo-configured") == "no"; }));
        p.button("Play");
        ASSERT_TRUE(eventually([&] { return p.video_shows(); })) << p.panel_text();
-       const Program::Box box = *p.box();
+       const auto shown_box = p.box();
+       ASSERT_TRUE(shown_box.has_value()) << "the video box went: " << p.panel_text();
+       const Program::Box box = *shown_box;
        const auto [left, top] = p.origin();
        p.desktop.run("xdotool mousemove --sync " + std::to_string(left + box.x + box.width / 2) + " " +
                      std::to_string(top + box.y + box.height / 2) + " click 1");
@@ -250,7 +254,8 @@ TEST_P(OutputTakenDown, leaves_the_program_running_and_the_settings_reach_the_fi
     // The library's output winds down on its own thread a moment later.
     std::this_thread::sleep_for(2s);
     ASSERT_TRUE(program.alive()) << "the program is gone\n" << desktop.launch_logs();
-    program.page.close_window();
+    // The page's own close, which hands the page's last log lines down first.
+    ASSERT_EQ(program.page.close_through_the_page(), "");
     EXPECT_TRUE(eventually([&] {
       return read_file(desktop.home() / "vamu.toml").find("images = 150 ") != std::string::npos;
     })) << read_file(desktop.home() / "vamu.toml");

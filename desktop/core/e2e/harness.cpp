@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -70,11 +71,15 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
+// How long the driver lets a script run before it answers "script timeout";
+// the exchange itself waits longer, so that the driver's own answer comes.
+constexpr int script_seconds = 150;
+
 // One HTTP/1.1 exchange with the local driver; answers the body, or nothing.
 std::optional<std::string> http(int port, const std::string& method, const std::string& path,
                                 const std::string& body) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  timeval timeout{120, 0};
+  timeval timeout{script_seconds + 30, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -106,7 +111,12 @@ std::optional<std::string> http(int port, const std::string& method, const std::
     for (;;) {
       const auto line_end = content.find("\r\n", at);
       if (line_end == std::string::npos) break;
-      const std::size_t size = std::stoul(content.substr(at, line_end - at), nullptr, 16);
+      std::size_t size = 0;
+      try {
+        size = std::stoul(content.substr(at, line_end - at), nullptr, 16);
+      } catch (const std::exception&) {
+        break;
+      }
       if (size == 0) break;
       joined += content.substr(line_end + 2, size);
       at = line_end + 2 + size + 2;
@@ -116,7 +126,44 @@ std::optional<std::string> http(int port, const std::string& method, const std::
   return content;
 }
 
+// The fences around the home: the pager's walk, leaving the test's folders
+// in either direction, meets these first and finds a picture in each.
+constexpr int fence_folders = 20;
+
+void make_fence(const fs::path& fence) {
+  for (int i = 1; i <= fence_folders; ++i) {
+    const fs::path folder = fence / ((i < 10 ? "0" : "") + std::to_string(i));
+    fs::create_directories(folder);
+    std::ofstream(folder / "edge.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+           "<rect width=\"16\" height=\"16\" fill=\"#808080\"/></svg>\n";
+  }
+}
+
+// The opening of a script, for a failure message.
+std::string opening(const std::string& body) {
+  constexpr std::size_t most = 300;
+  return body.size() <= most ? body : body.substr(0, most) + "…";
+}
+
 }  // namespace
+
+std::string described(const nlohmann::json& answer) {
+  const auto text = [&](const char* key) {
+    return answer.is_object() && answer.contains(key) && answer[key].is_string()
+               ? answer[key].get<std::string>()
+               : std::string();
+  };
+  const std::string script = text("script").empty() ? "" : " (the script: " + text("script") + ")";
+  if (!text("script_error").empty()) return "the script failed: " + text("script_error") + script;
+  if (!text("error").empty() && answer.contains("message")) {
+    return "the driver answered " + text("error") + ": " + text("message") + script;
+  }
+  if (!text("error").empty() && answer.contains("ok")) return "the command failed: " + text("error");
+  std::string dump = answer.dump();
+  if (dump.size() > 2000) dump = dump.substr(0, 2000) + "…";
+  return "the answer was " + dump;
+}
 
 bool Child::wait(std::chrono::milliseconds limit) {
   if (pid <= 0) return true;
@@ -129,6 +176,11 @@ bool Child::wait(std::chrono::milliseconds limit) {
       pid = -1;
       return true;
     }
+    // Reaped already, through another copy of this record.
+    if (done < 0 && errno == ECHILD) {
+      pid = -1;
+      return true;
+    }
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(10ms);
   }
@@ -137,9 +189,11 @@ bool Child::wait(std::chrono::milliseconds limit) {
 void Child::end() {
   if (pid <= 0) return;
   ::kill(-pid, SIGTERM);
-  if (!wait(3s)) {
+  // A program ending its own way writes its files first: time for that on a
+  // busy machine.
+  if (!wait(10s)) {
     ::kill(-pid, SIGKILL);
-    wait(3s);
+    wait(10s);
   }
 }
 
@@ -166,6 +220,9 @@ Desktop::Desktop() {
     fs::create_directories(root_ / folder);
   }
   fs::permissions(root_ / "runtime", fs::perms::owner_all);
+  // Byte order: "before-home" < "home" < "past-home" < "runtime".
+  make_fence(root_ / "before-home");
+  make_fence(root_ / "past-home");
 
   int display_pipe[2];
   if (::pipe(display_pipe) != 0) return;
@@ -182,7 +239,7 @@ Desktop::Desktop() {
     fd_set read_set;
     FD_ZERO(&read_set);
     FD_SET(display_pipe[0], &read_set);
-    timeval limit{20, 0};
+    timeval limit{60, 0};
     if (::select(display_pipe[0] + 1, &read_set, nullptr, nullptr, &limit) <= 0) break;
     const ssize_t n = ::read(display_pipe[0], buffer.data(), buffer.size());
     if (n <= 0) break;
@@ -197,9 +254,11 @@ Desktop::Desktop() {
   display_ = ":" + number;
   window_manager_ = spawn({"openbox", "--sm-disable"}, environment(), (root_ / "openbox.log").string());
   // The window manager is up once it owns the screen's selection.
-  for (int i = 0; i < 100; ++i) {
-    if (run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos) break;
-    std::this_thread::sleep_for(50ms);
+  if (!eventually([&] {
+        return run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+      })) {
+    why_not_ = "openbox did not take the screen within a minute: " + read_file(root_ / "openbox.log");
+    return;
   }
   ready_ = true;
 }
@@ -286,6 +345,17 @@ std::string Desktop::run(const std::string& command) const {
   return out;
 }
 
+bool Desktop::drawn(const std::string& window) const {
+  const std::string spread =
+      trimmed(run("import -window " + window +
+                  " png:- 2>/dev/null | convert - -format '%[fx:standard_deviation]' info:"));
+  try {
+    return !spread.empty() && std::stod(spread) > 0.01;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::vector<std::string> Desktop::visible_windows(const std::string& title) const {
   std::vector<std::string> ids;
   std::istringstream lines(run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
@@ -306,31 +376,40 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments,
     why_not_ = "WebKitWebDriver is not installed (Debian webkit2gtk-driver; tools/install-deps installs it)";
     return;
   }
-  port_ = free_port();
   auto env = desktop.environment();
   for (const auto& [key, value] : extra) env[key] = value;
   env["VAMU_AUTOMATION"] = "1";
-  driver_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env,
-                  (desktop.home().parent_path() / "driver.log").string());
-  for (int i = 0; i < 1200 && !http(port_, "GET", "/status", ""); ++i) std::this_thread::sleep_for(25ms);
+  // Scripts may run long on a busy machine; the driver's own limit is 30 s.
   const nlohmann::json capabilities = {
       {"capabilities",
-       {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", VAMU_EXECUTABLE}, {"args", arguments}}}}}}}};
-  const nlohmann::json created = request("POST", "/session", capabilities);
-  if (created.contains("sessionId") && created["sessionId"].is_string()) {
-    id_ = created["sessionId"];
-  } else {
-    why_not_ = "no WebDriver session: " + created.dump();
+       {{"alwaysMatch",
+         {{"webkitgtk:browserOptions", {{"binary", VAMU_EXECUTABLE}, {"args", arguments}}},
+          {"timeouts", {{"script", script_seconds * 1000}}}}}}}};
+  // The port is free when asked for but may be taken before the driver binds
+  // it (another test run on the machine), and a start starved of time may
+  // miss the driver's wait for the program: each is tried again, twice.
+  nlohmann::json created;
+  for (int attempt = 0; attempt < 3 && id_.empty(); ++attempt) {
+    driver_.end();
+    port_ = free_port();
+    driver_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env,
+                    (desktop.home().parent_path() / "driver.log").string());
+    const bool listening = eventually([&] { return driver_.wait(0ms) || http(port_, "GET", "/status", ""); });
+    if (!listening || driver_.pid <= 0) {
+      created = {{"error", "no driver"},
+                 {"message", "the driver did not listen on port " + std::to_string(port_)}};
+      continue;
+    }
+    created = request("POST", "/session", capabilities);
+    if (created.contains("sessionId") && created["sessionId"].is_string()) id_ = created["sessionId"];
+  }
+  if (id_.empty()) {
+    why_not_ = "no WebDriver session: " + described(created);
     return;
   }
   // The bridge is there once the page has begun.
-  const auto until = std::chrono::steady_clock::now() + 90s;
-  while (std::chrono::steady_clock::now() < until) {
-    const auto kind = script("return typeof window.vamu");
-    if (kind == "object") return;
-    std::this_thread::sleep_for(50ms);
-  }
-  why_not_ = "the page never got its bridge";
+  if (eventually([&] { return script("return typeof window.vamu") == "object"; }, 120s)) return;
+  why_not_ = "the page never got its bridge: " + described(script("return typeof window.vamu"));
   id_.clear();
 }
 
@@ -341,16 +420,27 @@ Session::~Session() {
 
 nlohmann::json Session::request(const std::string& method, const std::string& path, const nlohmann::json& body) {
   const auto text = http(port_, method, path, body.is_null() ? std::string("{}") : body.dump());
-  if (!text) return {{"error", "no answer from the driver"}};
+  // Failures here take the shape of the driver's own errors.
+  if (!text) {
+    return {{"error", "no answer"},
+            {"message",
+             "the driver on port " + std::to_string(port_) + " did not answer " + method + " " + path}};
+  }
   const auto reply = nlohmann::json::parse(*text, nullptr, false);
-  if (reply.is_discarded() || !reply.contains("value")) return {{"error", *text}};
+  if (reply.is_discarded() || !reply.contains("value"))
+    return {{"error", "unreadable answer"}, {"message", *text}};
   return reply["value"];
 }
 
 nlohmann::json Session::script(const std::string& body) {
   const std::string wrapped = "const done = arguments[arguments.length - 1];"
                               "(async () => {" + body + "})().then(done, (e) => done({script_error: String(e)}));";
-  return request("POST", "/session/" + id_ + "/execute/async", {{"script", wrapped}, {"args", nlohmann::json::array()}});
+  nlohmann::json answer = request("POST", "/session/" + id_ + "/execute/async",
+                                  {{"script", wrapped}, {"args", nlohmann::json::array()}});
+  const bool failed = answer.is_object() && (answer.contains("script_error") ||
+                                             (answer.contains("error") && answer.contains("message")));
+  if (failed) answer["script"] = opening(body);
+  return answer;
 }
 
 nlohmann::json Session::invoke(const std::string& name, const nlohmann::json& args) {
@@ -365,6 +455,25 @@ nlohmann::json Session::invoke(const std::string& name, const nlohmann::json& ar
 
 void Session::close_window() {
   request("DELETE", "/session/" + id_ + "/window");
+}
+
+std::string Session::close_through_the_page() {
+  const std::string shown =
+      "return [...document.querySelectorAll('.myView')].filter((v) => getComputedStyle(v).display !== 'none')"
+      ".map((v) => v.dataset.view)";
+  const auto on_the_table = [&] { return script(shown) == nlohmann::json::array({"Table"}); };
+  // The View item switches between the sheet and the table, so it is chosen
+  // again only once the page has had time to hear it.
+  const bool table = eventually([&] {
+    if (on_the_table()) return true;
+    script(
+        "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-fullscreen'}); return 0");
+    return eventually(on_the_table, 15s);
+  });
+  if (!table) return "the light table never showed; the views shown: " + described(script(shown));
+  const auto pressed =
+      script("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return 0");
+  return pressed == 0 ? "" : "Escape did not reach the page: " + described(pressed);
 }
 
 std::vector<pid_t> Session::web_processes() const { return web_processes_under(driver_.pid); }

@@ -11,21 +11,23 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace e2e {
 
 using namespace std::chrono_literals;
 
 // Asks `check` every 50 ms until it answers true or `limit` has passed;
-// answers its last answer.
+// answers its last answer. The limit is generous: the tests share the
+// machine with other builds and tests, at a load of twice its cores.
 template <class Check>
-bool eventually(Check check, std::chrono::milliseconds limit = 30s) {
+bool eventually(Check check, std::chrono::milliseconds limit = 60s) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     if (check()) return true;
@@ -40,6 +42,38 @@ std::string read_file(const std::filesystem::path& path);
 // `text` without the newlines and spaces it ends with (a command's output).
 std::string trimmed(std::string text);
 
+// What a script or a command answered, told for a failure message: the
+// driver's error and its message, the script's own failure, the command's
+// failure, or the answer itself (cut short when long).
+std::string described(const nlohmann::json& answer);
+
+// Thrown by `as` for an answer of another kind than the test expects.
+struct UnexpectedAnswer : std::runtime_error {
+  UnexpectedAnswer(const std::string& expected, const nlohmann::json& answer)
+      : std::runtime_error("expected " + expected + ", but " + described(answer)) {}
+};
+
+// The answer as the type the test expects of it (`as<std::string>(page.script(...))`);
+// anything else throws an UnexpectedAnswer that names what was expected and
+// what came, where the JSON library would say only "type must be string,
+// but is object".
+template <class T>
+T as(const nlohmann::json& answer) {
+  try {
+    return answer.get<T>();
+  } catch (const nlohmann::json::exception&) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      throw UnexpectedAnswer("a text", answer);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      throw UnexpectedAnswer("true or false", answer);
+    } else if constexpr (std::is_arithmetic_v<T>) {
+      throw UnexpectedAnswer("a number", answer);
+    } else {
+      throw UnexpectedAnswer("a list or a record of another shape", answer);
+    }
+  }
+}
+
 // Skips the test when a part of its harness could not start: NEED(page).
 #define NEED(thing) \
   if (!(thing).ready()) GTEST_SKIP() << (thing).why_not();
@@ -49,12 +83,19 @@ struct Child {
   pid_t pid = -1;
   std::optional<int> exit_code;  // once it ended normally
 
-  // Waits up to `limit` for the end; answers whether it ended.
+  // Waits up to `limit` for the end; answers whether it ended (also when
+  // another copy of this record has seen it end).
   bool wait(std::chrono::milliseconds limit);
-  void end();  // SIGTERM, then SIGKILL, and reaps
+  void end();  // SIGTERM to its group, SIGKILL 10 s later, and reaps
 };
 
-// A display, a window manager and folders of its own.
+// A display, a window manager and folders of its own, in a new folder under
+// the temporary folder: the home, the runtime folder and, on either side of
+// the home, a fence of small pictures ("before-home" and "past-home", twenty
+// folders of one picture each). The pager walks the whole disk in order, so
+// the fences are what it meets first on leaving the test's folders: a page
+// of up to ten buckets and its look-ahead both ways stay among the folders
+// the test made, whatever else lies on the machine.
 class Desktop {
  public:
   Desktop();
@@ -76,6 +117,9 @@ class Desktop {
 
   // The visible top-level windows titled `title`.
   std::vector<std::string> visible_windows(const std::string& title) const;
+  // Whether a window shows more than one colour on the screen: it has drawn
+  // itself (a file box takes keys once it has).
+  bool drawn(const std::string& window) const;
   std::string run(const std::string& command) const;  // a shell command on this display, its output
 
  private:
@@ -103,7 +147,9 @@ class Session {
   const std::string& why_not() const { return why_not_; }
 
   // Runs `script` in the page as an async function body (await is allowed)
-  // and answers what it returns.
+  // and answers what it returns. When it does not return, the answer is the
+  // driver's error ({"error", "message", ...}) or {"script_error": text}, each
+  // with the script's opening as "script"; `as` and `described` tell them.
   nlohmann::json script(const std::string& body);
 
   // window.vamu.invoke(name, args): {"ok": true, "value": ...} with raw answers
@@ -112,6 +158,12 @@ class Session {
 
   // Closes the window the way the session does; the program then ends.
   void close_window();
+
+  // Closes the window the page's own way, as Escape on the light table does
+  // (the View item shows the table first when another view is on screen):
+  // the page hands its last log lines down and closes once the core has
+  // them, however busy the machine is. Answers what went wrong, or "".
+  std::string close_through_the_page();
 
   // The program's web processes (WebKitWebProcess below the session's
   // driver), by process id.

@@ -43,7 +43,10 @@ struct InventoryPage {
     ASSERT_TRUE(
         eventually([&] { return desktop.run("xdotool getactivewindow getwindowname") != "Vamu\n"; }, 20s))
         << "no file box took the focus";
-    std::this_thread::sleep_for(500ms);  // the box takes keys once it has drawn
+    // The box takes keys once it has drawn itself.
+    ASSERT_TRUE(eventually([&] {
+      return desktop.drawn(trimmed(desktop.run("xdotool getactivewindow 2>/dev/null")));
+    })) << "the file box never drew itself";
     desktop.run("xdotool sleep 0.3 key Return");
   }
 };

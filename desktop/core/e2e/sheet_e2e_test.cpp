@@ -136,7 +136,8 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
   ASSERT_TRUE(cells.is_array());
   EXPECT_EQ(cells, nlohmann::json::parse(R"(["a-photo.jpg", "b-drawing.png", "c-badge.gif", "d-banner.webp",
     "e-bitmap.bmp", "f-shape.svg", "h-grey.png"])"));
-  const std::string caption = sheet.page.script("return document.querySelector('.myBucketCaption').textContent");
+  const std::string caption =
+      as<std::string>(sheet.page.script("return document.querySelector('.myBucketCaption').textContent"));
   EXPECT_TRUE(std::regex_match(caption, std::regex(sheet.folder() + " · Images 1 through 9 of 9 \\(2 did not load\\) · "
                                                                     "[0-9]+\u2009KB")))
       << caption;

@@ -95,7 +95,7 @@ TEST(Shell, h_shows_the_help_panel_and_t_the_inventory) {
 
   type_key(desktop, window, "h");
   ASSERT_TRUE(eventually([&] { return help_text(page).is_string(); })) << "h shows the help panel";
-  const std::string text = help_text(page);
+  const std::string text = as<std::string>(help_text(page));
   EXPECT_TRUE(text.starts_with(std::string(38, ' ') + "Vamu\n\n")) << text;
   EXPECT_NE(text.find("\n                     Esc|Backspace    Close the window\n"), std::string::npos) << text;
   // For a look at the panel: build/e2e-shots/help-panel.png.
@@ -139,7 +139,7 @@ TEST(Shell, a_sound_dropped_on_the_video_surface_opens_the_audio_view) {
   ASSERT_TRUE(eventually([&] { return shown_views(page) == nlohmann::json::array({"Sheet"}); }));
   const auto made = page.invoke("window_video_make", {{"x", 0}, {"y", 0}, {"width", 400}, {"height", 300}});
   ASSERT_EQ(made["ok"], true) << made.dump();
-  const std::string surface = made["value"];
+  const std::string surface = as<std::string>(made["value"]);
   ASSERT_TRUE(eventually([&] { return place_of(desktop, surface).width == 400; }));
   const Place to = place_of(desktop, surface);
   const fs::path sound = desktop.home() / "a sound.wav";

@@ -101,8 +101,9 @@ int grey_at(const Desktop& desktop, const fs::path& shot, int x, int y) {
   return level.empty() ? -1 : std::atoi(level.c_str());
 }
 
-// A desktop with the test pictures in ~/Pictures, the log on, and the
-// pointer parked where the preview is placed beside it.
+// A desktop with the test pictures in ~/Pictures, the log on, a sheet of
+// that one folder, and the pointer parked where the preview is placed
+// beside it.
 struct Pictures {
   Desktop desktop;
   fs::path folder;
@@ -112,7 +113,7 @@ struct Pictures {
     if (!desktop.ready()) return;
     folder = desktop.home() / "Pictures";
     desktop.run("bash " VAMU_SOURCE_DIR "/desktop/core/e2e/fixtures/make_pictures.sh " + folder.string() + " 2>&1");
-    std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+    std::ofstream(desktop.home() / "vamu.toml") << "[sheet]\nbuckets = 1\n\n[log]\nrecord = true\n";
     desktop.run("xdotool mousemove " + std::to_string(int(cursor_x)) + " " + std::to_string(int(cursor_y)));
   }
 
@@ -255,16 +256,18 @@ TEST(Table, page_down_on_the_last_picture_logs_that_it_is_at_the_edge_and_a_doub
     EXPECT_TRUE(eventually([&] {
       return page.script("return getComputedStyle(document.querySelector('[data-view=\"Sheet\"]')).display") != "none";
     })) << "the double click did not return to the sheet";
-    // The page hands its lines down 1500 ms after the last one, and the
-    // launch report's last line comes some 2 to 4 s after the first frame;
-    // lines still waiting when the window closes are lost.
-    std::this_thread::sleep_for(6s);
-    page.close_window();
-    EXPECT_TRUE(eventually([&] { return !pictures.log().empty(); })) << pictures.desktop.launch_logs();
+    // The page's own close hands its last lines down first, however busy
+    // the machine is.
+    const std::string unclosed = page.close_through_the_page();
+    ASSERT_EQ(unclosed, "");
+    EXPECT_TRUE(eventually([&] { return !pictures.log().empty(); })) << "no log was written at exit\n"
+                                                                     << pictures.desktop.launch_logs();
   }
   const std::string log = pictures.log();
-  EXPECT_NE(log.find("table: started"), std::string::npos) << log;
-  EXPECT_NE(log.find("table: at the edge, no flip"), std::string::npos) << log;
+  for (const char* line : {"table: started", "table: at the edge, no flip"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << "the log written at exit lacks \"" << line << "\":\n"
+                                                 << log;
+  }
 }
 
 }  // namespace

@@ -197,11 +197,24 @@ bool make_icons(const fs::path& folder, int count) {
   return std::system(make.c_str()) == 0 && fs::exists(folder / "icon-0001.png");
 }
 
+// The sheet's cells once every tile is drawn, as their paths; null before.
+nlohmann::json drawn_paths(Session& page) {
+  return page.script(
+      "const cells = [...document.querySelectorAll('[data-path]')];"
+      "const drawn = cells.filter((c) => { const t = c.querySelector('canvas, img'); return t && "
+      "  t.hasAttribute('style') });"
+      "return cells.length > 0 && drawn.length === cells.length ? cells.map((c) => c.dataset.path) : null");
+}
+
+// The walk stays inside the icons' folder: it turns on the pages that hold
+// the first and the last icon, since the pager's pages run on through the
+// rest of the disk on either side.
 TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_process) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "ffmpeg makes the icons; it is missing";
   Desktop desktop;
-  ASSERT_TRUE(!desktop.ready() || make_icons(desktop.home() / "Desktop", 400));
+  const fs::path folder = desktop.home() / "Desktop";
+  ASSERT_TRUE(!desktop.ready() || make_icons(folder, 400));
   // Four pages of 100.
   std::ofstream(desktop.home() / "vamu.toml")
       << "[sheet]\nbuckets = 1\n\n[bucket]\nimages = 100\n\n[log]\nrecord = true\n";
@@ -217,39 +230,47 @@ TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_proc
       "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
       "return 0");
 
-  const auto filled = [&](const std::string& not_first) {
-    return eventually(
+  const std::string first_icon = (folder / "icon-0001.png").string();
+  const std::string last_icon = (folder / "icon-0400.png").string();
+  // Waits until a page other than the one beginning with `before` is drawn;
+  // answers its paths.
+  const auto page_after = [&](const std::string& before) {
+    nlohmann::json paths;
+    const bool drawn = eventually(
         [&] {
-          const auto tiles = page.script(
-              "const cells = [...document.querySelectorAll('[data-path]')];"
-              "const drawn = cells.filter((c) => { const t = c.querySelector('canvas, img'); return t && "
-              "  t.hasAttribute('style') });"
-              "return cells.length > 0 && drawn.length === cells.length ? cells[0].dataset.path : null");
-          return tiles.is_string() && tiles != not_first;
+          paths = drawn_paths(page);
+          return paths.is_array() && paths[0] != before;
         },
-        60s);
+        90s);
+    return drawn ? paths : nlohmann::json();
   };
-  ASSERT_TRUE(filled(""));
+  nlohmann::json shown = page_after("");
+  ASSERT_TRUE(shown.is_array()) << "the first page was never drawn: " << described(drawn_paths(page));
   const auto until = std::chrono::steady_clock::now() + 120s;
   int turns = 0;
   bool forward = true;
   while (std::chrono::steady_clock::now() < until) {
-    // A few turns of the wheel over the sheet, then a page on (or back).
+    for (const auto& path : shown) {
+      ASSERT_TRUE(as<std::string>(path).starts_with(folder.string() + "/"))
+          << "the page left the icons' folder after " << turns << " turns: " << path;
+    }
+    const auto holds = [&](const std::string& icon) {
+      return std::find(shown.begin(), shown.end(), icon) != shown.end();
+    };
+    if (holds(last_icon)) forward = false;
+    if (holds(first_icon)) forward = true;
+    // A few turns of the wheel over the sheet, then a page on (or back) once
+    // the pager has it ready.
     desktop.run("xdotool mousemove --window " + window + " 640 400 click --repeat 6 --delay 40 " +
                 (turns % 2 == 0 ? "5" : "4"));
-    const std::string first_cell =
-        page.script("return document.querySelector('[data-path]')?.dataset.path ?? ''");
-    const auto pager = page.script(
-        "const [previous, next] = document.querySelectorAll('.myPagerButton');"
-        "return [previous ? !previous.disabled : false, next ? !next.disabled : false]");
-    ASSERT_TRUE(pager.is_array()) << pager.dump();
-    if (forward && pager[1] != true) forward = false;
-    if (!forward && pager[0] != true) forward = true;
-    if (pager[forward ? 1 : 0] == true) {
-      page.script(std::string("document.querySelectorAll('.myPagerButton')[") + (forward ? "1" : "0") +
-                  "].click(); return 0");
-      ASSERT_TRUE(filled(first_cell)) << "turn " << turns;
-    }
+    const std::string button =
+        std::string("document.querySelectorAll('.myPagerButton')[") + (forward ? "1" : "0") + "]";
+    ASSERT_TRUE(eventually([&] { return page.script("return " + button + "?.disabled === false") == true; }))
+        << (forward ? "Next" : "Previous") << " never became ready after " << turns << " turns";
+    page.script(button + ".click(); return 0");
+    shown = page_after(as<std::string>(shown[0]));
+    ASSERT_TRUE(shown.is_array()) << "turn " << turns
+                                  << ": the next page was never drawn: " << described(drawn_paths(page));
     ++turns;
     const auto now = page.web_processes();
     ASSERT_EQ(now, first) << "the web process changed after " << turns << " turns";

@@ -179,6 +179,11 @@ bool box_has_focus(const Desktop& desktop, const std::string& main) {
   return !active.empty() && active != main && desktop.run("xdotool getactivewindow getwindowname") != "Vamu\n";
 }
 
+// Whether the focused window has drawn itself: the box takes keys once it has.
+bool focused_box_drawn(const Desktop& desktop) {
+  return desktop.drawn(trimmed(desktop.run("xdotool getactivewindow 2>/dev/null")));
+}
+
 TEST(FileDialog, dialog_open_answers_the_path_typed_into_the_box_or_nothing_when_cancelled) {
   Desktop desktop;
   Session page(desktop, {});
@@ -194,14 +199,14 @@ TEST(FileDialog, dialog_open_answers_the_path_typed_into_the_box_or_nothing_when
 
   open_box(page, args);
   ASSERT_TRUE(eventually([&] { return box_has_focus(desktop, window.id); })) << "no file box took the focus";
-  std::this_thread::sleep_for(500ms);  // the box takes keys once it has drawn
+  ASSERT_TRUE(eventually([&] { return focused_box_drawn(desktop); })) << "the file box never drew itself";
   desktop.run("xdotool key ctrl+l sleep 0.3 type --delay 20 '" + chosen + "'");
   desktop.run("xdotool sleep 0.3 key Return");
   EXPECT_EQ(box_answer(page), (nlohmann::json{{"ok", true}, {"value", {chosen}}}));
 
   open_box(page, args);
   ASSERT_TRUE(eventually([&] { return box_has_focus(desktop, window.id); })) << "no file box took the focus";
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(eventually([&] { return focused_box_drawn(desktop); })) << "the file box never drew itself";
   desktop.run("xdotool key Escape");
   EXPECT_EQ(box_answer(page), (nlohmann::json{{"ok", true}, {"value", nlohmann::json::array()}}));
 }
