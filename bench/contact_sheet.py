@@ -316,6 +316,69 @@ def case_pages(root, display, turns=10):
     return {'memory': memory_last / memory_first, 'slowest': max(answers)}
 
 
+def case_paging_back(root, display, pages=20, per_folder=6):
+    """The factory sheet (ten buckets a page) over folders of photographs, a
+    bucket each: the renderer weighed on the first page, then after Next
+    `pages` times and Previous as many, back on the same first page."""
+    photos = sorted(glob.glob(os.path.join(pictures, 'photos', '*.jpg')))
+    folders = {}
+    for i in range((pages + 2) * 10):
+        start = (i * per_folder) % len(photos)
+        folders['%03d' % i] = (photos + photos)[start:start + per_folder]
+    home = make_home(root, 'paging-back', '', folders)
+    session = Session(display, home)
+    welcome(session)
+
+    def filled(before):
+        def drawn():
+            tiles = session.script(TILES)
+            return tiles['cells'] > 0 and tiles['drawn'] == tiles['cells'] and tiles['first'] != before and tiles
+        tiles = wait_for(drawn, 600, 0.2)
+        if not tiles:
+            sys.exit('contact-sheet: a page of photographs never filled: %s' % session.script(TILES))
+        return tiles
+
+    def turn(button, before):
+        ready = wait_for(lambda: session.script(
+            "const b = document.querySelectorAll('.myPagerButton')[%d]; return b && !b.disabled" % button), 300, 0.1)
+        if not ready:
+            sys.exit('contact-sheet: %s never became ready' % ('Next', 'Previous')[button == 0])
+        session.script("document.querySelectorAll('.myPagerButton')[%d].click(); return 0" % button)
+        return filled(before)
+
+    def settled_weight():
+        """The renderer once the engine has put away what the filling left
+        (two weighings a second apart within 2%), or after 30 s."""
+        time.sleep(3)
+        weight = session.script(RENDERER)
+        until = time.time() + 30
+        while time.time() < until:
+            time.sleep(1)
+            again = session.script(RENDERER)
+            if abs(again - weight) <= 0.02 * weight:
+                return again
+            weight = again
+        return weight
+
+    session.click('.myWelcomeButton', 'Desktop')
+    first = filled(None)
+    memory_first = settled_weight()
+    tiles = first
+    for _ in range(pages):
+        tiles = turn(1, tiles['first'])
+    memory_far = session.script(RENDERER)
+    for _ in range(pages):
+        tiles = turn(0, tiles['first'])
+    if tiles['first'] != first['first']:
+        sys.exit('contact-sheet: paging back ended on %s, not on the first page %s' % (tiles['first'], first['first']))
+    memory_back = settled_weight()
+    session.close()
+    mib = 1024 * 1024
+    print('sheet: first page of %d photographs, renderer %.0f MiB; %.0f MiB after %d pages forward; %.0f MiB back on '
+          'the first page' % (first['cells'], memory_first / mib, memory_far / mib, pages, memory_back / mib))
+    return {'memory': memory_back / memory_first, 'pages': pages}
+
+
 def main():
     root = tempfile.mkdtemp(prefix='run-', dir=pictures)
     display = Display(root)
@@ -323,6 +386,7 @@ def main():
         sheet = case_photographs(root, display)
         anchor = thumbnailer(sheet['photos'], root)
         pages = case_pages(root, display)
+        back = case_paging_back(root, display)
     finally:
         display.close()
         for child in started_children:
@@ -334,6 +398,8 @@ def main():
           % (anchor['one'] / sheet['first']))
     print('ratio: web-view memory after ten pages / after the first = %.2f (goal <= 1.5)' % pages['memory'])
     print('ratio: slowest key answer while filling / 100 ms = %.2f (goal <= 1.0)' % (pages['slowest'] / 100))
+    print('ratio: web process memory back on the first page after %d pages / first time = %.2f (goal <= 1.2)'
+          % (back['pages'], back['memory']))
 
 
 if __name__ == '__main__':

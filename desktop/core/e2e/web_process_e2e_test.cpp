@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -284,6 +285,102 @@ TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_proc
     return !log.empty();
   }));
   EXPECT_EQ(log.find("window: the web view of"), std::string::npos) << log;
+}
+
+// Where X has a window's client area: its place on the screen and its size.
+std::string client_geometry(const Desktop& desktop, const std::string& id) {
+  std::istringstream report(desktop.run("xwininfo -id " + id));
+  std::string kept;
+  for (std::string line; std::getline(report, line);) {
+    for (const char* field : {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"}) {
+      if (line.find(field) != std::string::npos) kept += trimmed(line) + "; ";
+    }
+  }
+  return kept;
+}
+
+std::string active_window(const Desktop& desktop) {
+  return trimmed(desktop.run("xdotool getactivewindow 2>/dev/null"));
+}
+
+// The page rewrites a settings file that is not in its own form as it
+// starts, before it places and shows its window: a rewritten file says a
+// page is starting.
+const char* const hand_written = "[log]\nrecord = true\n";
+bool rewritten(const fs::path& settings) {
+  return read_file(settings).find("# factory") != std::string::npos;
+}
+
+// The user works in another window when the page of this one ends. The page
+// that starts again places and shows its window as any new page does; the
+// window stays where the user had it, as large, and the other keeps the
+// focus (a preview there would close when it lost it).
+TEST(WebProcess, a_window_whose_page_starts_again_keeps_its_frame_and_takes_no_focus) {
+  struct Kind {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* title;
+  };
+  for (const Kind& kind :
+       {Kind{"a sheet window", {}, "Vamu"}, Kind{"a video window", {"--note=Video"}, "Video"}}) {
+    SCOPED_TRACE(kind.what);
+    Desktop desktop;
+    if (!desktop.ready()) GTEST_SKIP() << desktop.why_not();
+    const fs::path settings = desktop.home() / "vamu.toml";
+    std::ofstream(settings) << hand_written;
+    const Child program = desktop.launch(kind.arguments);
+    std::string window;
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto shown = desktop.visible_windows(kind.title);
+          window = shown.size() == 1 ? shown[0] : "";
+          return !window.empty() && rewritten(settings) && web_processes_under(program.pid).size() == 1;
+        },
+        60s))
+        << "the window never showed\n"
+        << desktop.launch_logs();
+    const std::string frame = client_geometry(desktop, window);
+    ASSERT_FALSE(frame.empty());
+
+    const std::string other_pid = trimmed(
+        desktop.run("xmessage -title elsewhere 'the window the user is in' >/dev/null 2>&1 & echo $!"));
+    std::string other;
+    ASSERT_TRUE(eventually([&] {
+      const auto shown = desktop.visible_windows("elsewhere");
+      other = shown.size() == 1 ? shown[0] : "";
+      if (!other.empty()) desktop.run("xdotool windowactivate --sync " + other + " 2>/dev/null");
+      return !other.empty() && active_window(desktop) == other;
+    })) << "the other window never took the focus";
+
+    std::ofstream(settings) << hand_written;
+    const pid_t killed = web_processes_under(program.pid).at(0);
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    EXPECT_TRUE(eventually(
+        [&] {
+          const auto now = web_processes_under(program.pid);
+          return now.size() == 1 && now[0] != killed && rewritten(settings);
+        },
+        60s))
+        << "no page started again";
+    // The rest of the page's start: its faces, its theme, its placement and
+    // its show.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(active_window(desktop), other) << "the window that came back took the focus";
+    EXPECT_EQ(client_geometry(desktop, window), frame)
+        << "the window that came back moved or changed its size";
+    EXPECT_EQ(desktop.visible_windows(kind.title).size(), 1u);
+
+    if (kind.arguments.empty()) {
+      // The page has gone through its start (it hears keys once its window
+      // is shown), and the window is still where it was.
+      EXPECT_TRUE(eventually([&] {
+        desktop.run("xdotool windowactivate --sync " + window + " key s");
+        return eventually([&] { return desktop.visible_windows("Settings").size() == 1; }, 2s);
+      })) << "the page that came back never heard s";
+      EXPECT_EQ(client_geometry(desktop, window), frame);
+    }
+    if (!other_pid.empty()) ::kill(std::stoi(other_pid), SIGTERM);
+  }
 }
 
 }  // namespace

@@ -172,11 +172,15 @@ void open_box(Session& page, const nlohmann::json& args) {
 }
 nlohmann::json box_answer(Session& page) { return page.script("return await window.__box"); }
 
-// The focused window, once it is another than `main`.
+// The focused window when it is a box other than `main`, else "".
+std::string focused_box(const Desktop& desktop, const std::string& main) {
+  const std::string active = trimmed(desktop.run("xdotool getactivewindow 2>/dev/null"));
+  if (active.empty() || active == main) return {};
+  const std::string type = desktop.run("xprop -id " + active + " _NET_WM_WINDOW_TYPE 2>/dev/null");
+  return type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos ? active : std::string();
+}
 bool box_has_focus(const Desktop& desktop, const std::string& main) {
-  std::string active = desktop.run("xdotool getactivewindow 2>/dev/null");
-  while (!active.empty() && (active.back() == '\n' || active.back() == ' ')) active.pop_back();
-  return !active.empty() && active != main && desktop.run("xdotool getactivewindow getwindowname") != "Vamu\n";
+  return !focused_box(desktop, main).empty();
 }
 
 // Whether the focused window has drawn itself: the box takes keys once it has.
@@ -209,6 +213,46 @@ TEST(FileDialog, dialog_open_answers_the_path_typed_into_the_box_or_nothing_when
   ASSERT_TRUE(eventually([&] { return focused_box_drawn(desktop); })) << "the file box never drew itself";
   desktop.run("xdotool key Escape");
   EXPECT_EQ(box_answer(page), (nlohmann::json{{"ok", true}, {"value", nlohmann::json::array()}}));
+}
+
+// The boxes set no title of their own: the toolkit names them after the
+// program, which must be the product's name, as on its windows, and not the
+// executable's ("vamu").
+TEST(FileDialog, the_open_folder_and_save_boxes_bear_the_product_name) {
+  Desktop desktop;
+  Session page(desktop, {});
+  NEED(page);
+  const Shown window = the_window(desktop);
+  ASSERT_FALSE(window.id.empty()) << window.why_not;
+  const nlohmann::json files = {{"folder", false}, {"either", false}, {"multiple", false},
+                                {"start", ""},     {"kind", "Text"},  {"extensions", {"txt"}}};
+  nlohmann::json folders = files;
+  folders["folder"] = true;
+  const nlohmann::json save = {
+      {"start", ""}, {"name", "list.txt"}, {"kind", "Text"}, {"extensions", {"txt"}}};
+  struct Box {
+    const char* what;
+    const char* command;
+    nlohmann::json args;
+  };
+  for (const Box& box :
+       {Box{"the open box", "dialog_open", files}, Box{"the folder box", "dialog_open", folders},
+        Box{"the save box", "dialog_save", save}}) {
+    SCOPED_TRACE(box.what);
+    page.script(std::string("window.__box = window.vamu.invoke('") + box.command + "', " + box.args.dump() +
+                ").then((v) => ({ok: true, value: v}), (e) => ({ok: false, error: String(e)})); return null");
+    std::string shown;
+    ASSERT_TRUE(eventually([&] {
+      shown = focused_box(desktop, window.id);
+      return !shown.empty();
+    })) << "no file box took the focus";
+    EXPECT_EQ(trimmed(desktop.run("xdotool getwindowname " + shown)), "Vamu");
+    const std::string names = desktop.run("xprop -id " + shown + " WM_NAME _NET_WM_NAME");
+    EXPECT_EQ(names.find("\"vamu\""), std::string::npos) << names;
+    std::this_thread::sleep_for(500ms);  // the box takes keys once it has drawn
+    desktop.run("xdotool key Escape");
+    EXPECT_EQ(box_answer(page)["ok"], true);
+  }
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ struct ShellWindow {
   PageEndings endings;           // of the view's web process (web_process_ends.cpp)
   GtkWidget* message = nullptr;  // over the hidden view once its page is given up
   bool closing = false;          // closed from outside, waiting for its page's log lines
+  // The page started again in a window that was showing: until that page
+  // shows the window, the window keeps the frame the user sees, and the
+  // show takes no focus (web_process_ends.cpp).
+  bool came_back = false;
 };
 
 class GtkShell : public Shell {

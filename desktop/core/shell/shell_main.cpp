@@ -19,6 +19,10 @@ extern "C" __attribute__((visibility("default"))) int vamu_shell_run(desktop::Sh
   // The video child window needs an X11 window id, and the page places its
   // windows itself: X11 alone (XWayland under Wayland).
   gdk_set_allowed_backends("x11");
+  // What the toolkit titles by itself (the file boxes, which set no title
+  // of their own) bears the product's name, as the windows do, rather than
+  // the executable's.
+  g_set_application_name(start.config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) plim::panic("building the application failed: no X11 display to open");
   desktop::shell::keep_library_x_failures_local(start.app);
   // GTK sets the locale; the media library needs numbers read the C way.

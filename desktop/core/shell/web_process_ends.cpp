@@ -32,6 +32,16 @@ void as_made(ShellWindow& window) {
   gtk_window_set_decorated(GTK_WINDOW(window.window), TRUE);
 }
 
+// A window the user already sees stays where it is, as large, with the
+// frame it has: the page that starts again in it places and shows it as a
+// new window's page does, and the shell lets that change nothing
+// (came_back). Only full screen goes, since the new page starts without it.
+void as_it_stands(ShellWindow& window) {
+  gtk_window_set_title(GTK_WINDOW(window.window), window.made.title.c_str());
+  gtk_window_unfullscreen(GTK_WINDOW(window.window));
+  window.came_back = true;
+}
+
 void show_message(GtkShell& shell, ShellWindow& window) {
   GtkWidget* message = gtk_label_new(page_given_up_text(shell.config().product_name).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
@@ -43,6 +53,7 @@ void show_message(GtkShell& shell, ShellWindow& window) {
   gtk_overlay_add_overlay(GTK_OVERLAY(window.overlay), message);
   gtk_widget_show(message);
   window.message = message;
+  window.came_back = false;
   as_made(window);
   // The page may have ended before it showed its window.
   gtk_widget_show(window.window);
@@ -72,7 +83,11 @@ void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProce
   }
   process_log().line(ended + ", so its page starts again");
   restart_page(shell.app(), window->made);
-  as_made(*window);
+  if (gtk_widget_get_visible(window->window)) {
+    as_it_stands(*window);
+  } else {
+    as_made(*window);
+  }
   webkit_web_view_load_uri(window->view, shell_protocol::page_address);
 }
 

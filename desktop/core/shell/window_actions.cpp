@@ -3,6 +3,8 @@
 // own drag, and the keyboard focus for the web view.
 #include <gtk/gtk.h>
 
+#include <utility>
+
 #include "desktop/core/shell/gtk_shell.h"
 #include "desktop/core/shell/operation_arguments.h"
 #include "desktop/core/shell/operations.h"
@@ -25,7 +27,11 @@ Answer window_set_decorations(GtkShell&, const std::string&, ShellWindow& window
   return answer_null();
 }
 
+// A window whose page started again is shown already, where the user has
+// it: it takes no focus it did not have.
 Answer window_show(GtkShell&, const std::string&, ShellWindow& window, const nlohmann::json&) {
+  const bool came_back = std::exchange(window.came_back, false);
+  if (came_back && gtk_widget_get_visible(window.window)) return answer_null();
   gtk_widget_show(window.window);
   gtk_window_present(GTK_WINDOW(window.window));
   return answer_null();
@@ -44,6 +50,7 @@ Answer window_close(GtkShell& shell, const std::string& label, ShellWindow&, con
 }
 
 Answer window_maximize(GtkShell&, const std::string&, ShellWindow& window, const nlohmann::json&) {
+  if (window.came_back) return answer_null();  // as the user left it
   gtk_window_maximize(GTK_WINDOW(window.window));
   return answer_null();
 }

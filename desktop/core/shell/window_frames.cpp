@@ -233,6 +233,7 @@ plim::Result<void> GtkShell::window_set_inner_size(const std::string& label, std
   return on_main_thread_and_wait<void>([this, label, width, height]() -> plim::Result<void> {
     ShellWindow* found = window_named(label);
     if (found == nullptr) return plim::failure(window_gone);
+    if (found->came_back) return {};  // its page's start leaves it as the user sees it
     const int scale = gtk_widget_get_scale_factor(found->window);
     gtk_window_resize(GTK_WINDOW(found->window), logical_length(width, scale), logical_length(height, scale));
     return {};
@@ -243,6 +244,7 @@ plim::Result<void> GtkShell::window_set_outer_position(const std::string& label,
   return on_main_thread_and_wait<void>([this, label, x, y]() -> plim::Result<void> {
     ShellWindow* found = window_named(label);
     if (found == nullptr) return plim::failure(window_gone);
+    if (found->came_back) return {};
     const int scale = gtk_widget_get_scale_factor(found->window);
     // The window's gravity is north-west: the frame's corner goes there. A
     // hidden window is moved itself too: GTK would show a window that was
