@@ -303,8 +303,13 @@ describe('paging forward and back', () => {
   const filled = (thumbs) => vi.waitFor(() => expect(state.thumbs).toBe(thumbs), { timeout: 5000 })
   const firstCaption = () => captions()[0]?.split(' · ')[0]
 
+  // The img tiles seen on any page.
+  const images = new Set()
+  const seeImages = () => wrapper.findAll('img').forEach((img) => images.add(img.element))
+
   async function turn(which, whileFilling) {
     await vi.waitFor(() => expect(pagerButton(which).element.disabled).toBe(false))
+    seeImages()
     const before = state.thumbs
     await pagerButton(which).trigger('click')
     await pageShown(3)
@@ -320,6 +325,7 @@ describe('paging forward and back', () => {
 
   let cache
   beforeEach(async () => {
+    images.clear()
     state.core = pictureCore({ pictures: paging() })
     settings.settingsStore.sheet.buckets = 3
     cache = await import('../../images/cache.js')
@@ -346,5 +352,9 @@ describe('paging forward and back', () => {
     const kept = canvases.filter((canvas) => !canvas.isConnected && canvas.width * canvas.height > 0)
     expect(kept.map((canvas) => `${canvas.width}x${canvas.height}`)).toEqual([])
     expect(canvases.filter((canvas) => canvas.isConnected).length).toBe(3)
+    // And every picture element that left let go of its picture.
+    const left = [...images].filter((img) => !img.isConnected)
+    expect(left.length).toBeGreaterThanOrEqual(6)
+    expect(left.filter((img) => img.hasAttribute('src')).map((img) => img.getAttribute('src'))).toEqual([])
   })
 })
