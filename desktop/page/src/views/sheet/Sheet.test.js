@@ -4,7 +4,7 @@ import { mount } from '@vue/test-utils'
 import { fakeEngine } from '../../images/testdata/fake_engine.js'
 import { pictureCore } from '../../images/testdata/picture_core.js'
 
-const state = vi.hoisted(() => ({ core: undefined, known: undefined, lines: [] }))
+const state = vi.hoisted(() => ({ core: undefined, known: undefined, lines: [], thumbs: 0 }))
 vi.mock('../../bridge.js', () => ({
   invoke: (name, args) => state.core.invoke(name, args),
   knownFolder: (name) => state.known(name),
@@ -13,7 +13,9 @@ vi.mock('../../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLine: (text) => state.lines.push(text),
   logFailure: (context, failure) => state.lines.push(`${context}: ${failure}`),
-  logThumb: () => {},
+  logThumb: () => {
+    state.thumbs += 1
+  },
   logBucket: () => {},
   logLoad: () => {},
 }))
@@ -25,13 +27,15 @@ let Sheet
 let model
 let settings
 let wrapper
+let engine
 beforeEach(async () => {
   vi.resetModules()
   vi.restoreAllMocks()
   state.lines = []
+  state.thumbs = 0
   state.known = async (name) => `/home/ada/${name}`
   state.core = pictureCore({ pictures: { ...pictures('/home/ada/Desktop', 3), ...pictures('/p/a', 2), ...pictures('/p/b', 1) } })
-  fakeEngine()
+  engine = fakeEngine()
   ;({ default: Sheet } = await import('./Sheet.vue'))
   model = await import('../../folders/model.js')
   settings = await import('../../lib/settings.js')
@@ -280,5 +284,77 @@ describe('the pager bars', () => {
     await vi.waitFor(() => expect(bars()).toEqual(both([['‹ Previous', false], ['the end of the disk', true]])))
     await wrapper.findAll('.myPagerBar')[0].findAll('button')[0].trigger('click')
     await vi.waitFor(() => expect(captions()[0]).toMatch(/^\/p\/a · /))
+  })
+})
+
+// Paging through a drive must hold no more memory back on a page than the
+// first time it was shown: whatever a bucket took (cache records, object
+// addresses, canvas pixels) goes with the bucket.
+describe('paging forward and back', () => {
+  // Nine folders of a page decode, an engine-shown picture and a damaged one:
+  // three pages of three buckets.
+  const folders = Array.from({ length: 9 }, (_, i) => `/q/f${i}`)
+  const paging = () => Object.fromEntries(folders.flatMap((folder) => [
+    [`${folder}/0.jpg`, { width: 1600, height: 1200 }],
+    [`${folder}/1.gif`, { width: 200, height: 150 }],
+    [`${folder}/2.jpg`, { width: 640, height: 480, damaged: true }],
+  ]))
+  const pagerButton = (which) => wrapper.findAll('.myPagerBar')[0].findAll('button')[which === 'previous' ? 0 : 1]
+  const filled = (thumbs) => vi.waitFor(() => expect(state.thumbs).toBe(thumbs), { timeout: 5000 })
+  const firstCaption = () => captions()[0]?.split(' · ')[0]
+
+  // The img tiles seen on any page.
+  const images = new Set()
+  const seeImages = () => wrapper.findAll('img').forEach((img) => images.add(img.element))
+
+  async function turn(which, whileFilling) {
+    await vi.waitFor(() => expect(pagerButton(which).element.disabled).toBe(false))
+    seeImages()
+    const before = state.thumbs
+    await pagerButton(which).trigger('click')
+    await pageShown(3)
+    if (!whileFilling) await filled(before + 9)
+  }
+
+  // What the page holds: cache records and bytes, live object addresses,
+  // and whether each is one an img tile on the page shows.
+  function held() {
+    const shown = new Set(wrapper.findAll('img').map((img) => img.attributes('src')))
+    return { totals: cache.cacheTotals(), live: engine.live().length, liveNotShown: engine.live().filter((url) => !shown.has(url)) }
+  }
+
+  let cache
+  beforeEach(async () => {
+    images.clear()
+    state.core = pictureCore({ pictures: paging() })
+    settings.settingsStore.sheet.buckets = 3
+    cache = await import('../../images/cache.js')
+  })
+
+  it.each([
+    ['each page filled before the next', false],
+    ['each page left while it fills', true],
+  ])('gives back everything a page took, %s', async (_, whileFilling) => {
+    await wrapper.vm.folderOpen('/q/f0')
+    await pageShown(3)
+    await filled(9)
+    const first = held()
+    expect(first).toEqual({ totals: { count: 3, blobs: expect.any(Number), pixels: 0 }, live: 3, liveNotShown: [] })
+
+    for (const which of ['next', 'next', 'previous', 'previous']) await turn(which, whileFilling)
+    await vi.waitFor(() => expect(firstCaption()).toBe('/q/f0'))
+    await vi.waitFor(() => expect(state.core.running.disk_read ?? 0).toBe(0))
+    await vi.waitFor(() => expect(state.core.running.thumbnail_render ?? 0).toBe(0))
+    await vi.waitFor(() => expect(held()).toEqual(first))
+
+    // Every canvas that left the document gave its pixels back.
+    const canvases = [...new Set(engine.contexts.map((context) => context.canvas))]
+    const kept = canvases.filter((canvas) => !canvas.isConnected && canvas.width * canvas.height > 0)
+    expect(kept.map((canvas) => `${canvas.width}x${canvas.height}`)).toEqual([])
+    expect(canvases.filter((canvas) => canvas.isConnected).length).toBe(3)
+    // And every picture element that left let go of its picture.
+    const left = [...images].filter((img) => !img.isConnected)
+    expect(left.length).toBeGreaterThanOrEqual(6)
+    expect(left.filter((img) => img.hasAttribute('src')).map((img) => img.getAttribute('src'))).toEqual([])
   })
 })

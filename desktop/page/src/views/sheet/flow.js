@@ -51,9 +51,9 @@ export function makeTile(file, platform) {
 }
 
 // files: the bucket's ImageEntry records; settings: flowSettings();
-// canvasOf(tile): the tile's canvas while it is in the page; onBytes(total)
-// and onRefused(count): the running figures.
-export function makeFlow(files, settings, { canvasOf, onBytes = () => {}, onRefused = () => {} }) {
+// canvasOf(tile) and imageOf(tile): the tile's canvas or image element while
+// it is in the page; onBytes(total) and onRefused(count): the running figures.
+export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined, onBytes = () => {}, onRefused = () => {} }) {
   const tiles = files.map((file) => makeTile(file, settings.platform))
   const bytesOf = new Map()
   const imgHolds = []
@@ -210,19 +210,21 @@ export function makeFlow(files, settings, { canvasOf, onBytes = () => {}, onRefu
     }
   }
 
-  // The canvases give their pixels back at once, rather than whenever the
-  // engine collects the elements a page left behind.
+  // The canvases give their pixels back at once, and the image elements let
+  // go of their pictures (every frame of an animation), rather than whenever
+  // the engine collects the elements a page left behind.
   function discard() {
     if (discarded) return
     discarded = true
-    for (const path of imgHolds.splice(0)) cacheRelease(path, flowHolder)
     for (const tile of tiles) {
       const canvas = canvasOf(tile)
       if (canvas) {
         canvas.width = 0
         canvas.height = 0
       }
+      imageOf(tile)?.removeAttribute('src')
     }
+    for (const path of imgHolds.splice(0)) cacheRelease(path, flowHolder)
   }
 
   return { tiles, settings, start, discard, imgShown, imgFailed, copyPath }
