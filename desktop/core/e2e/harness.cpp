@@ -356,6 +356,13 @@ bool Desktop::drawn(const std::string& window) const {
   }
 }
 
+std::string Desktop::focused_box(const std::string& main) const {
+  const std::string active = trimmed(run("xdotool getactivewindow 2>/dev/null"));
+  if (active.empty() || active == main) return {};
+  const std::string type = run("xprop -id " + active + " _NET_WM_WINDOW_TYPE 2>/dev/null");
+  return type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos ? active : std::string();
+}
+
 std::vector<std::string> Desktop::visible_windows(const std::string& title) const {
   std::vector<std::string> ids;
   std::istringstream lines(run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));

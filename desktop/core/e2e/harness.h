@@ -120,6 +120,10 @@ class Desktop {
   // Whether a window shows more than one colour on the screen: it has drawn
   // itself (a file box takes keys once it has).
   bool drawn(const std::string& window) const;
+  // The focused window when it is a dialog (a file box) other than `main`,
+  // else "". The boxes bear the program's name as its windows do, so the
+  // window type tells them apart, not the title.
+  std::string focused_box(const std::string& main = "") const;
   std::string run(const std::string& command) const;  // a shell command on this display, its output
 
  private:

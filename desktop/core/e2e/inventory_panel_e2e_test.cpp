@@ -41,11 +41,11 @@ struct InventoryPage {
   void take_where_the_box_starts() {
     page.script("setTimeout(() => document.querySelector('.inventoryPanel button').click()); return 0");
     ASSERT_TRUE(
-        eventually([&] { return desktop.run("xdotool getactivewindow getwindowname") != "Vamu\n"; }, 20s))
+        eventually([&] { return !desktop.focused_box().empty(); }, 20s))
         << "no file box took the focus";
     // The box takes keys once it has drawn itself.
     ASSERT_TRUE(eventually([&] {
-      return desktop.drawn(trimmed(desktop.run("xdotool getactivewindow 2>/dev/null")));
+      return desktop.drawn(desktop.focused_box());
     })) << "the file box never drew itself";
     desktop.run("xdotool sleep 0.3 key Return");
   }

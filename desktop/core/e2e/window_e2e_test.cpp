@@ -172,15 +172,8 @@ void open_box(Session& page, const nlohmann::json& args) {
 }
 nlohmann::json box_answer(Session& page) { return page.script("return await window.__box"); }
 
-// The focused window when it is a box other than `main`, else "".
-std::string focused_box(const Desktop& desktop, const std::string& main) {
-  const std::string active = trimmed(desktop.run("xdotool getactivewindow 2>/dev/null"));
-  if (active.empty() || active == main) return {};
-  const std::string type = desktop.run("xprop -id " + active + " _NET_WM_WINDOW_TYPE 2>/dev/null");
-  return type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos ? active : std::string();
-}
 bool box_has_focus(const Desktop& desktop, const std::string& main) {
-  return !focused_box(desktop, main).empty();
+  return !desktop.focused_box(main).empty();
 }
 
 // Whether the focused window has drawn itself: the box takes keys once it has.
@@ -243,7 +236,7 @@ TEST(FileDialog, the_open_folder_and_save_boxes_bear_the_product_name) {
                 ").then((v) => ({ok: true, value: v}), (e) => ({ok: false, error: String(e)})); return null");
     std::string shown;
     ASSERT_TRUE(eventually([&] {
-      shown = focused_box(desktop, window.id);
+      shown = desktop.focused_box(window.id);
       return !shown.empty();
     })) << "no file box took the focus";
     EXPECT_EQ(trimmed(desktop.run("xdotool getwindowname " + shown)), "Vamu");
