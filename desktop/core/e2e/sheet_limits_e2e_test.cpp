@@ -232,14 +232,14 @@ TEST(SheetLimits,
   ASSERT_TRUE(eventually([&] { return (whole = table_shows(page, "a-whole.jpg")).is_object(); }))
       << "the table never showed";
   EXPECT_EQ(whole["placeholder"], false);
-  EXPECT_NE(whole["caption"].get<std::string>().find("640 \u00d7 480"), std::string::npos) << whole.dump();
+  EXPECT_NE(as<std::string>(whole["caption"]).find("640 \u00d7 480"), std::string::npos) << whole.dump();
   for (const std::string name : {"b-cut.jpg", "c-cut.png", "d-header.jpg"}) {
     SCOPED_TRACE(name);
     desktop.run("xdotool key Next");
     nlohmann::json cut;
     ASSERT_TRUE(eventually([&] { return (cut = table_shows(page, name)).is_object(); })) << "no flip";
     EXPECT_EQ(cut["placeholder"], true) << cut.dump();
-    EXPECT_EQ(cut["caption"].get<std::string>().find("\u00d7"), std::string::npos) << cut.dump();
+    EXPECT_EQ(as<std::string>(cut["caption"]).find("\u00d7"), std::string::npos) << cut.dump();
   }
 
   desktop.run("xdotool key Escape");
