@@ -12,6 +12,7 @@ const core = vi.hoisted(() => ({
   media: { mpv: 'mpv 0.35.1', api: '2.1', ffmpeg: '5.1.6' },
   shell: { name: 'vamu-shell', version: '0.1.0' },
   pending: [],
+  readFailure: 'No such file or directory (os error 2)',
 }))
 
 vi.mock('../../bridge.js', () => ({
@@ -23,7 +24,7 @@ vi.mock('../../bridge.js', () => ({
     if (Object.hasOwn(fixed, name)) return fixed[name]
     switch (name) {
       case 'disk_read':
-        throw 'No such file or directory (os error 2)'
+        throw core.readFailure
       case 'desktop_exit_hold':
         core.holds.push(args.text)
         return null
@@ -86,6 +87,7 @@ const group = (wrapper, label) => wrapper.find(`[role="radiogroup"][aria-label="
 const chip = (wrapper, type) => wrapper.findAll('.chip').find((each) => each.text() === type)
 
 beforeEach(() => {
+  core.readFailure = 'No such file or directory (os error 2)'
   core.opens.clear()
   core.media = { mpv: 'mpv 0.35.1', api: '2.1', ffmpeg: '5.1.6' }
 })
@@ -112,6 +114,20 @@ describe('SettingsPanel', () => {
     expect(input.element.value).toBe(String(stored))
     const handedDown = core.holds.some((text) => text.includes('images = 150'))
     expect(handedDown).toBe(stored === 150)
+    wrapper.unmount()
+  })
+
+  it('names a settings file it cannot use at its top, and only then', async () => {
+    let wrapper = await mountPanel('linux')
+    expect(wrapper.find('.troubles').exists()).toBe(false)
+    wrapper.unmount()
+    core.readFailure = 'Is a directory (os error 21)'
+    await freshPage({ platform: 'linux' })
+    wrapper = await mountPanel('linux')
+    expect(wrapper.find('.troubles').findAll('p').map((line) => line.text())).toEqual([
+      'settings: leaving alone /home/ada/vamu.toml, because reading one said: Is a directory (os error 21)',
+      'so what is changed here lasts only until the window closes',
+    ])
     wrapper.unmount()
   })
 
