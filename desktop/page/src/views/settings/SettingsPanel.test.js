@@ -117,6 +117,31 @@ describe('SettingsPanel', () => {
     wrapper.unmount()
   })
 
+  // A number typed and the window closed, or the view left, before Enter.
+  it.each([
+    ['the window closes', async () => (await import('../../lib/closing.js')).closingSteps()],
+    ['the view goes', async (wrapper) => wrapper.unmount()],
+  ])('takes an entry not yet taken when %s', async (_, close) => {
+    const wrapper = await mountPanel('linux')
+    field(wrapper, 'Images in a bucket').element.value = '150'
+    field(wrapper, 'Buckets on the sheet').element.value = '0'
+    expect(settings.settingsStore.bucket.images).toBe(200)
+    await close(wrapper)
+    expect(settings.settingsStore.bucket.images).toBe(150)
+    expect(settings.settingsStore.sheet.buckets).toBe(10)
+    expect(core.holds.at(-1)).toContain('\nimages = 150 # factory 200\n')
+    if (wrapper.vm) wrapper.unmount()
+  })
+
+  it('takes nothing at the close when nothing was typed', async () => {
+    const wrapper = await mountPanel('linux')
+    await field(wrapper, 'Images in a bucket').setValue('150')
+    const holds = core.holds.length
+    ;(await import('../../lib/closing.js')).closingSteps()
+    wrapper.unmount()
+    expect(core.holds).toHaveLength(holds)
+  })
+
   it('names a settings file it cannot use at its top, and only then', async () => {
     let wrapper = await mountPanel('linux')
     expect(wrapper.find('.troubles').exists()).toBe(false)

@@ -19,6 +19,7 @@ import { diskStat } from '../../folders/disk.js'
 import { applySort, currentFolder, currentImage } from '../../folders/model.js'
 import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { gammaStep, gammaToggle } from '../../images/gamma.js'
+import { closingSteps } from '../../lib/closing.js'
 import { isMedia, openedTypes } from '../../lib/file_types.js'
 import { failureText, logFailure, logHandDownNow, logLine, logStart } from '../../lib/log.js'
 import { dialogOpen, memoryReport, processOpen, uptimeProcess } from '../../lib/machine.js'
@@ -307,6 +308,7 @@ export function createShell(host = {}) {
       await act(windowFullscreenLeave)
       state.fullscreen = false
     }
+    closingSteps()
     await logHandDownNow()
     await windowClose()
   }
