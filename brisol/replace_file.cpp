@@ -49,26 +49,63 @@ plim::Result<std::string> link_target(const std::string& given) {
 }
 
 // A new file of our own beside `path`, created with `mode` (the umask
-// applies, as to any new file). O_EXCL keeps two writers apart.
-plim::Result<plim::UniqueFd> create_beside(const std::string& path, mode_t mode, std::string& name) {
+// applies, as to any new file). O_EXCL keeps two writers apart. `refused`
+// gets the system's error number on failure.
+plim::Result<plim::UniqueFd> create_beside(const std::string& path, mode_t mode, std::string& name,
+                                           int& refused) {
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char noise[8];
     if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
-      return plim::failure(plim::last_os_error_text());
+      refused = errno;
+      return plim::failure(plim::os_error_text(refused));
     }
     name = path + ".";
     for (const unsigned char c : noise) name += letters[c % (sizeof letters - 1)];
     plim::UniqueFd out(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
     if (out) return out;
     if (errno != EEXIST) {
-      const int error = errno;
+      refused = errno;
       name.clear();
-      return plim::failure(plim::os_error_text(error));
+      return plim::failure(plim::os_error_text(refused));
     }
   }
   name.clear();
+  refused = EEXIST;
   return plim::failure(plim::os_error_text(EEXIST));
+}
+
+// Whether a folder's refusal of a new file says nothing about the file
+// itself: a home folder the user may not write (a shared or managed one),
+// or one on a read-only mount while the file is mounted writable on its own.
+bool folder_refuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// The bytes written over the file itself, flushed, for a folder that takes
+// no new file. The room is asked for first, so that a full disk fails before
+// the old content is touched wherever the file system can tell; past that,
+// a failure half way leaves the file mixed, which no replace could avoid here.
+plim::Result<void> write_in_place(const std::string& path, std::string_view bytes) {
+  const plim::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (!out) return plim::failure(plim::last_os_error_text());
+  if (!bytes.empty() &&
+      ::fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT)) {
+    return plim::failure(plim::last_os_error_text());
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(out.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return plim::failure(plim::last_os_error_text());
+    }
+    if (n == 0) return plim::failure(tarvo::short_write_text);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(out.get(), static_cast<off_t>(bytes.size())) != 0)
+    return plim::failure(plim::last_os_error_text());
+  if (::fsync(out.get()) != 0) return plim::failure(plim::last_os_error_text());
+  return {};
 }
 
 }  // namespace
@@ -92,7 +129,10 @@ plim::Result<void> replace_file(const std::string& given, std::string_view bytes
   }
 
   std::string temporary;
-  auto created = create_beside(path, exists ? (old.st_mode & 07777) : 0666, temporary);
+  int refused = 0;
+  auto created = create_beside(path, exists ? (old.st_mode & 07777) : 0666, temporary, refused);
+  // The file is writable (asked above), only its folder is not.
+  if (!created && exists && folder_refuses(refused)) return write_in_place(path, bytes);
   if (!created) return plim::failure(std::move(created.error()));
   const plim::UniqueFd out = std::move(*created);
   bool kept = false;

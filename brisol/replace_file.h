@@ -9,7 +9,10 @@
 // it names gets the bytes and the link stays a link. The new file keeps the
 // old one's permissions; a new one gets 0666 less the umask. A FIFO or a
 // device cannot be replaced by a file and is written in place, as before.
-// On failure the temporary file is gone and the target is as it was.
+// So is a writable file whose folder refuses a new file (a home folder the
+// user may not write): the bytes go over the old ones and are flushed.
+// On failure the temporary file is gone and the target is as it was, but
+// for a write in place that failed half way.
 
 #include <string>
 #include <string_view>

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "plim/unique_fd.h"
@@ -227,6 +230,106 @@ TEST(ReplaceFile, a_failed_write_leaves_the_old_content_whole) {
   fs::create_directory(folder);
   EXPECT_FALSE(brisol::replace_file(folder, "x"));
   EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// A home folder that takes no new file while the settings file in it may be
+// written: the file is written in place, since no replace is possible there.
+// Root passes every permission check, so each case makes the folder refuse
+// in a child process in a way root feels too; a case that cannot be set up
+// here is skipped with its reason.
+TEST(ReplaceFile, a_writable_file_in_a_folder_that_takes_no_new_file_is_written_in_place) {
+  // Each arrangement runs in the child, before the write; it answers the
+  // path to write, or "" when it cannot be set up.
+  struct Case {
+    std::string what;
+    std::string (*arrange)(const fs::path& folder, const fs::path& file);
+  };
+  const Case cases[] = {
+      {"a folder the user may not write (EACCES)",
+       [](const fs::path& folder, const fs::path& file) -> std::string {
+         // Root's folder, the user's file, as a shared or managed home has them.
+         constexpr uid_t nobody = 65534;
+         if (::chmod(folder.parent_path().c_str(), 0755) != 0 || ::chmod(folder.c_str(), 0755) != 0 ||
+             ::chown(file.c_str(), nobody, nobody) != 0)
+           return "";
+         if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) return "";
+         return file.string();
+       }},
+      {"a folder on a read-only mount with the file mounted writable (EROFS)",
+       [](const fs::path& folder, const fs::path& file) -> std::string {
+         // In a mount namespace of the child's own, gone when it ends.
+         if (::unshare(CLONE_NEWNS) != 0) return "";
+         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "";
+         const fs::path view = folder.parent_path() / "view";
+         std::error_code error;
+         fs::create_directory(view, error);
+         if (::mount(folder.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) return "";
+         if (::mount(nullptr, view.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) return "";
+         const fs::path shown = view / file.filename();
+         if (::mount(file.c_str(), shown.c_str(), nullptr, MS_BIND, nullptr) != 0) return "";
+         // The folder refuses root too; the file does not.
+         const int probe = ::open((view / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+         if (probe >= 0 || errno != EROFS) return "";
+         return shown.string();
+       }},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    const fs::path folder = t.path / "home";
+    fs::create_directory(folder);
+    const fs::path file = folder / "vamu.toml";
+    std::ofstream(file) << "the old settings, longer than the new ones\n";
+    ::chmod(file.c_str(), 0640);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string path = c.arrange(folder, file);
+      if (path.empty()) ::_exit(2);
+      auto written = brisol::replace_file(path, "the new settings\n");
+      ::_exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    if (WEXITSTATUS(status) == 2) {
+      std::cout << "[  SKIPPED ] " << c.what << ": cannot be arranged here\n";
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": the write failed";
+    EXPECT_EQ(content(file), "the new settings\n") << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what << ": the file is the same file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << c.what << ": nothing else was made";
+  }
+}
+
+// Where the folder refuses, a file that may not be written is still refused.
+TEST(ReplaceFile, a_folder_that_takes_no_new_file_and_a_read_only_file_leave_the_file_as_it_was) {
+  TempFolder t;
+  const fs::path folder = t.path / "home";
+  fs::create_directory(folder);
+  const fs::path file = folder / "vamu.toml";
+  std::ofstream(file) << "frozen";
+  constexpr uid_t nobody = 65534;
+  ASSERT_EQ(::chmod(t.path.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+    auto written = brisol::replace_file(file.string(), "thawed");
+    ::_exit(!written && written.error() == "Permission denied (os error 13)" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become another user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write failed with Permission denied";
+  EXPECT_EQ(content(file), "frozen");
 }
 
 }  // namespace

@@ -124,6 +124,18 @@ TEST_F(RealTable, desktop_exit_hold_keeps_the_latest_text_and_an_empty_text_drop
   EXPECT_EQ(app.exit_files.texts.count("/h/vamu.toml"), 0u);
 }
 
+TEST_F(RealTable, desktop_exit_hold_keeps_the_base_of_the_latest_hold_that_told_one) {
+  sync_call("desktop_exit_hold", R"({"path":"/h/vamu.toml","text":"two","base":"one"})");
+  EXPECT_EQ(app.exit_files.texts.at("/h/vamu.toml"), "two");
+  EXPECT_EQ(app.exit_files.bases.at("/h/vamu.toml"), "one");
+  sync_call("desktop_exit_hold", R"({"path":"/h/vamu.toml","text":"three"})");
+  EXPECT_EQ(app.exit_files.bases.count("/h/vamu.toml"), 0u) << "a hold without a base is written whole";
+  Answer refused = sync_call("desktop_exit_hold", R"({"path":"/h/vamu.toml","text":"four","base":4})");
+  EXPECT_EQ(refused.kind, Answer::Kind::Failure);
+  EXPECT_EQ(refused.body, "command desktop_exit_hold: the argument base must be a text, not 4");
+  EXPECT_EQ(app.exit_files.texts.at("/h/vamu.toml"), "three");
+}
+
 TEST_F(RealTable, paths_executable_answers_the_running_program) {
   Answer a = sync_call("paths_executable", "{}");
   ASSERT_EQ(a.kind, Answer::Kind::Json);

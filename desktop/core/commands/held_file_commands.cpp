@@ -12,11 +12,14 @@ Answer open_files(Call& c) {
   return answer_json(take_open_files(c.app().open_files, window));
 }
 
+// `base`, when given, is the text the page started from: at exit only what
+// changed since goes into the file.
 Answer desktop_exit_hold(Call& c) {
   auto path = c.text("path");
   auto text = c.text("text");
+  auto base = c.optional_text("base");
   if (!c.ok()) return c.refusal();
-  exit_files_hold(c.app().exit_files, path, std::move(text));
+  exit_files_hold(c.app().exit_files, path, std::move(text), std::move(base));
   return answer_null();
 }
 

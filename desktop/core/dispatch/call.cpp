@@ -78,6 +78,11 @@ std::string Call::text(std::string_view key) {
   return v->get<std::string>();
 }
 
+std::optional<std::string> Call::optional_text(std::string_view key) {
+  if (failure_ || !args_.contains(key)) return std::nullopt;
+  return text(key);
+}
+
 bool Call::boolean(std::string_view key) {
   const nlohmann::json* v = take(key);
   if (v == nullptr) return false;

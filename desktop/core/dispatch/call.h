@@ -33,6 +33,8 @@ class Call {
   Call(std::string_view command, std::string_view args_json, std::string window, App* app);
 
   std::string text(std::string_view key);
+  // A text the caller may leave out: nothing when the key is absent.
+  std::optional<std::string> optional_text(std::string_view key);
   bool boolean(std::string_view key);
   std::int32_t signed32(std::string_view key);
   std::uint32_t unsigned32(std::string_view key);

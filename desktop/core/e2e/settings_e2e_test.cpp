@@ -59,6 +59,45 @@ TEST(SettingsView, an_entry_typed_into_images_in_a_bucket_is_in_the_settings_fil
   EXPECT_NE(text.find("\nimages = 150 # factory 200\n"), std::string::npos) << text;
 }
 
+// A number typed and the window closed before Enter: the entry counts, as
+// it does when the field loses the focus.
+TEST(SettingsView, a_number_typed_without_enter_is_in_the_settings_file_after_a_close) {
+  const struct {
+    const char* what;
+    bool window_manager;
+  } closes[] = {{"the window manager's close", true}, {"the web view's own close", false}};
+  for (const auto& close : closes) {
+    Desktop desktop;
+    const fs::path settings = desktop.home() / "vamu.toml";
+    Session page(desktop, {});
+    NEED(page);
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] {
+      windows = desktop.visible_windows("Vamu");
+      return windows.size() == 1;
+    }));
+    page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+    ASSERT_TRUE(eventually([&] {
+      return page.script(std::string("return document.querySelector('") + images_field + "') !== null") == true;
+    })) << "the settings view shows";
+    desktop.run("xdotool windowactivate --sync " + windows[0]);
+    page.script(std::string("const field = document.querySelector('") + images_field +
+                "'); field.focus(); field.select(); return 0");
+    desktop.run("xdotool key --delay 50 1 5 0");
+    ASSERT_TRUE(eventually([&] {
+      return page.script(std::string("const field = document.querySelector('") + images_field +
+                         "'); return field.value === '150' && document.activeElement === field") == true;
+    })) << close.what << ": the number is in the field, which still has the focus";
+    if (close.window_manager) {
+      desktop.run("xdotool windowactivate --sync " + windows[0] + " key --clearmodifiers alt+F4");
+    } else {
+      page.close_window();
+    }
+    EXPECT_TRUE(eventually([&] { return read_file(settings).find("\nimages = 150 # factory 200\n") != std::string::npos; }))
+        << close.what << ":\n" << read_file(settings);
+  }
+}
+
 // Only a choice's control and its own words take a click: a click on the
 // blank row far to the right of "XL" (once it picked XL) changes nothing.
 TEST(SettingsView, a_click_beside_a_choice_leaves_the_setting_and_a_click_on_its_words_picks_it) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "desktop/core/e2e/harness.h"
+#include "desktop/core/e2e/processes.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +56,34 @@ TEST(SettingsFile, a_file_that_is_not_toml_leaves_its_exact_bytes_in_a_copy_and_
       << read_file(settings);
   // The page runs on: the core still answers it.
   EXPECT_EQ(page.invoke("disk_stat", {{"path", copies[0].string()}})["ok"], true);
+}
+
+// A settings file that cannot be used as a file is named where the settings
+// are shown, and left as it is.
+TEST(SettingsFile, a_folder_in_the_place_of_the_settings_file_is_named_in_the_settings_view_and_left_alone) {
+  Desktop desktop;
+  const fs::path settings = desktop.home() / "vamu.toml";
+  fs::create_directories(settings / "inside");
+  {
+    Session page(desktop, {});
+    NEED(page);
+    EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; })) << "the window shows";
+    page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+    const auto troubles = [&] {
+      return page.script("return [...document.querySelectorAll('.settings .troubles p')].map((p) => p.textContent)");
+    };
+    ASSERT_TRUE(eventually([&] { return troubles().size() == 2; })) << described(troubles());
+    EXPECT_EQ(troubles(), nlohmann::json::array({
+                              "settings: leaving alone " + settings.string() +
+                                  ", because reading one said: Is a directory (os error 21)",
+                              "so what is changed here lasts only until the window closes",
+                          }));
+    page.script("document.querySelector('input[name=\"appearance.mode\"][value=\"dark\"]').click(); return 0");
+    page.close_window();
+    EXPECT_TRUE(eventually([&] { return programs_of(desktop).empty(); })) << "the program ended";
+  }
+  EXPECT_TRUE(fs::is_directory(settings / "inside")) << "the folder is as it was";
+  EXPECT_EQ(std::distance(fs::directory_iterator(settings), fs::directory_iterator()), 1);
 }
 
 // A home folder on a file system of its own, 64 KiB, filled to the last

@@ -61,13 +61,13 @@ gboolean on_end_signal(gpointer data) {
 }  // namespace
 
 void after_page_logs(GtkShell& shell, const std::vector<std::string>& labels, std::function<void()> then) {
+  // Asked with or without a log: the page also takes what is typed into a
+  // settings field before it answers.
   std::vector<std::string> asked;
-  if (!process_log().path().empty()) {
-    for (const std::string& label : labels) {
-      const ShellWindow* window = shell.window_named(label);
-      // A window that shows a message in place of its page has no page to ask.
-      if (window != nullptr && window->message == nullptr) asked.push_back(label);
-    }
+  for (const std::string& label : labels) {
+    const ShellWindow* window = shell.window_named(label);
+    // A window that shows a message in place of its page has no page to ask.
+    if (window != nullptr && window->message == nullptr) asked.push_back(label);
   }
   if (asked.empty()) {
     then();
@@ -83,8 +83,7 @@ void after_page_logs(GtkShell& shell, const std::vector<std::string>& labels, st
 
 bool close_from_outside(GtkShell& shell, const std::string& label, GtkWidget* window) {
   ShellWindow* shown = shell.window_named(label);
-  if (shown == nullptr || process_log().path().empty() || shown->message != nullptr)
-    return close_requested(shell, label, window);
+  if (shown == nullptr || shown->message != nullptr) return close_requested(shell, label, window);
   // A second press of the close button while the page answers.
   if (shown->closing) return false;
   shown->closing = true;

@@ -37,11 +37,24 @@ export function answersRead(lists, types) {
   return { answers, problems }
 }
 
-// Each list becomes the types with its answer, in table order, and the
-// settings are handed down.
-export function answersWrite(answers) {
+// Each list becomes the types with its answer, in table order.
+function listsFrom(answers, associations) {
   for (const list of answerNames) {
-    settingsStore.associations[list] = Object.keys(answers).filter((type) => answers[type] === list)
+    associations[list] = Object.keys(answers).filter((type) => answers[type] === list)
   }
+}
+
+// The lists, and the settings handed down.
+export function answersWrite(answers) {
+  listsFrom(answers, settingsStore.associations)
   settingsHandDown()
+}
+
+// The lists of a store just read put in the form answersWrite gives them,
+// as part of the settings file's rewrite at the start, so that a window
+// that changes nothing has nothing to hand down. Answers the problems.
+export function answersSettle(store, types) {
+  const { answers, problems } = answersRead(store.associations, types)
+  listsFrom(answers, store.associations)
+  return problems
 }

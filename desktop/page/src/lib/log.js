@@ -4,6 +4,7 @@
 // exit. The log never disturbs the page: its own failures go to the console.
 
 import { homeFolder, invoke, listen, windowLabel } from '../bridge.js'
+import { closingSteps } from './closing.js'
 import { joinPath, pagePath } from './platform.js'
 import { packageName } from './product.js'
 import { tickFormat } from './text.js'
@@ -12,7 +13,8 @@ export const logFolderName = `${packageName}-temp`
 export const logCap = 5000
 export const handDownDelay = 1500
 // The core's ask for the pending lines, before a close from outside the page
-// (the frame's close button, the window manager, a signal).
+// (the frame's close button, the window manager, a signal). It asks with or
+// without a log: the page's last steps (closing.js) run before it answers.
 export const handDownEvent = 'log:hand-down'
 const coreTag = 'core----' // the core's own lines begin with this
 
@@ -83,13 +85,16 @@ function handDown(current, { answer = false } = {}) {
   return invoke('log_append', { text }).catch((failure) => console.error('log, handing down:', failure))
 }
 
-// One listener a page, for whichever log it keeps at the time.
+// One listener a page, for whichever log it keeps at the time, and for none.
 let listening = false
 
 function answerTheCore() {
   if (listening) return
   try {
-    listen(handDownEvent, () => handDown(state, { answer: true }))
+    listen(handDownEvent, () => {
+      closingSteps()
+      return handDown(state, { answer: true })
+    })
     listening = true
   } catch (failure) {
     console.error('log, listening:', failure)
@@ -108,6 +113,7 @@ export function logHandDownNow() {
 export function logStart({ label, record, notes = [] }) {
   clearTimeout(state.timer)
   state = { recording: Boolean(record), started: false, pending: [], count: 0, capped: false, timer: undefined, notes: [...notes], label: '' }
+  answerTheCore()
   if (!state.recording) return
   const current = state
   const failed = (failure) => {
@@ -127,7 +133,6 @@ export function logStart({ label, record, notes = [] }) {
     if (current !== state) return
     current.started = true
     current.pending = [...headerLines(label, stamp, current.notes, current.label), ...current.pending]
-    answerTheCore()
     schedule()
   })().catch(failed)
 }

@@ -74,7 +74,19 @@ describe('starting', () => {
     log.logLine('unseen')
     await vi.advanceTimersByTimeAsync(5000)
     expect(core.calls).toEqual([])
-    expect(core.listeners).toEqual([])
+  })
+
+  // The core asks before every close from outside the page, log or none,
+  // and waits for one append; what the page's last steps hand down goes
+  // before that answer.
+  it('answers the core with the log off too, once the last steps before the close have run', async () => {
+    const { beforeClosing } = await import('./closing.js')
+    beforeClosing(() => core.calls.push(['desktop_exit_hold', {}]))
+    log.logStart({ label: 'video', record: false })
+    log.logLine('unseen')
+    await coreAsks()
+    expect(core.calls).toEqual([['desktop_exit_hold', {}], ['log_append', { text: '' }]])
+    expect(core.listeners).toHaveLength(1)
   })
 
   it('names the file by the start time under the log folder', async () => {

@@ -153,8 +153,16 @@ export function settingsText(store) {
 // The module's state besides the store: the file's path (empty until loaded),
 // whether a file that could not be read, or could not be copied before its
 // rewrite, stopped every write for this run, the text last read from or
-// written to the file, and the text last handed down.
-const state = { path: '', refused: false, textRead: '', handedDown: '' }
+// written to the file, the text last handed down, and the text the window
+// started from: the file's normal text as the load read or wrote it, or ""
+// when the load could not leave it so. Each hand-down carries that text, so
+// that at exit the core puts only this window's changes into the file as it
+// stands then, and other windows' changes and hand edits stay.
+const state = { path: '', refused: false, textRead: '', handedDown: '', base: '' }
+
+// What the window says about a settings file it cannot read or write: the
+// lines the load also answers for the log, shown where the settings are.
+export const settingsTroubles = reactive([])
 
 const failureText = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
@@ -193,12 +201,17 @@ async function keepDamagedCopy(path, bytes) {
 }
 
 // Reads the settings file into the store and answers the lines the caller
-// writes into the log.
-export async function settingsLoad() {
+// writes into the log. `settle(store)`, when given, puts what the window
+// corrects at its start (such as the association lists) into the store
+// before the rewrite, so that it is part of the file's text rather than a
+// change of this window; it answers lines for the log.
+export async function settingsLoad({ settle } = {}) {
   const messages = []
   const path = joinPath(pagePath(await homeFolder()), settingsFileName)
   state.path = path
   state.refused = false
+  state.base = ''
+  settingsTroubles.splice(0)
 
   let text = ''
   let bytes
@@ -210,6 +223,7 @@ export async function settingsLoad() {
       messages.push(`settings: starting a new file at ${path}, because reading one said: ${failureText(failure)}`)
     } else {
       messages.push(`settings: leaving alone ${path}, because reading one said: ${failureText(failure)}`)
+      settingsTroubles.push(messages.at(-1))
       state.refused = true
     }
   }
@@ -226,11 +240,13 @@ export async function settingsLoad() {
     } else {
       messages.push(`settings: ${problems[0]}`)
       messages.push(`settings: leaving alone ${path}, because keeping a copy at ${kept.copy} said: ${failureText(kept.failure)}`)
+      settingsTroubles.push(messages.at(-1))
       state.refused = true
     }
   } else {
     for (const problem of problems) messages.push(`settings: ${problem}`)
   }
+  if (settle) messages.push(...settle(settingsStore))
   if (state.refused) return messages
 
   const normal = settingsText(settingsStore)
@@ -240,8 +256,10 @@ export async function settingsLoad() {
       state.textRead = normal
     } catch (failure) {
       messages.push(failureLine(`settings: writing ${path}`, failure))
+      settingsTroubles.push(messages.at(-1))
     }
   }
+  if (state.textRead === normal) state.base = normal
   state.handedDown = state.textRead
   settingsHandDown()
   return messages
@@ -255,7 +273,8 @@ export function settingsHandDown() {
   const text = settingsText(settingsStore)
   if (text === state.handedDown) return
   state.handedDown = text
-  invoke('desktop_exit_hold', { path: state.path, text }).catch((failure) => {
+  const hold = state.base === '' ? { path: state.path, text } : { path: state.path, text, base: state.base }
+  invoke('desktop_exit_hold', hold).catch((failure) => {
     logFailure('settings: handing the file down to the core failed', failure)
   })
 }

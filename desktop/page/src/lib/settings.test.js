@@ -292,6 +292,79 @@ describe('loading at the start of a window', () => {
   })
 })
 
+// Every window is a process that writes its own text at exit; each hand-down
+// carries the text the window started from, so that the core puts only this
+// window's changes into the file as it stands then.
+describe('what the window started from', () => {
+  it.each([
+    ['a file in its normal form', () => putFile(factoryText)],
+    ['a file edited by hand, rewritten at the start', () => putFile('[sheet]\nbuckets=10\n')],
+    ['no file, started at the start', () => {}],
+  ])('goes down with every change after %s', async (_, arrange) => {
+    arrange()
+    await settings.settingsLoad()
+    settings.settingsSet('hud', 'help', false)
+    await settle()
+    expect(core.holds).toHaveLength(1)
+    expect(core.holds[0].base).toBe(factoryText)
+    expect(core.holds[0].text).toContain('help        = false # factory true\n')
+  })
+
+  it('is left out when the rewrite at the start failed, so that the text is written whole', async () => {
+    putFile('[sheet]\nbuckets=10\n')
+    core.writeFailure = 'Permission denied (os error 13)'
+    await settings.settingsLoad()
+    settings.settingsSet('hud', 'help', false)
+    await settle()
+    expect(core.holds.map((hold) => Object.keys(hold))).toEqual([['path', 'text'], ['path', 'text']])
+  })
+
+  it('holds what the start corrects, which is written with the rewrite and never handed down', async () => {
+    putFile(factoryText)
+    const messages = await settings.settingsLoad({
+      settle: (store) => {
+        store.associations.ask = ['.jpg', '.png']
+        return ['settings: associations, put right']
+      },
+    })
+    expect(messages).toEqual(['settings: associations, put right'])
+    expect(fileText()).toContain('ask = [".jpg", ".png"] # factory []\n')
+    await settle()
+    expect(core.holds).toEqual([])
+    settings.settingsSet('hud', 'help', false)
+    await settle()
+    expect(core.holds[0].base).toBe(fileText())
+  })
+})
+
+// The window says so where the settings are shown, and the log says it too.
+describe('a settings file that cannot be used', () => {
+  it.each([
+    ['a folder in its place', () => { core.readFailure = 'Is a directory (os error 21)' },
+      `settings: leaving alone ${settingsPath}, because reading one said: Is a directory (os error 21)`],
+    ['a link to a folder that is not there', () => { core.writeFailure = 'No such file or directory (os error 2)' },
+      `settings: writing ${settingsPath}: No such file or directory (os error 2)`],
+    ['a home that takes no new file', () => { core.writeFailure = 'Permission denied (os error 13)' },
+      `settings: writing ${settingsPath}: Permission denied (os error 13)`],
+  ])('is named once: %s', async (_, arrange, line) => {
+    arrange()
+    const messages = await settings.settingsLoad()
+    expect(messages).toContain(line)
+    expect([...settings.settingsTroubles]).toEqual([line])
+    settings.settingsSet('hud', 'help', false)
+    settings.settingsSet('sheet', 'buckets', 4)
+    expect([...settings.settingsTroubles]).toEqual([line])
+  })
+
+  it('is not named for a file that loads', async () => {
+    await settings.settingsLoad()
+    expect([...settings.settingsTroubles]).toEqual([])
+    putFile(factoryText)
+    await settings.settingsLoad()
+    expect([...settings.settingsTroubles]).toEqual([])
+  })
+})
+
 describe('a file that is not TOML', () => {
   // A typo in a hand edit, with a byte-order mark and a byte that is not
   // UTF-8, which a decoded text would not give back.

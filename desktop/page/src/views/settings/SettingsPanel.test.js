@@ -12,6 +12,7 @@ const core = vi.hoisted(() => ({
   media: { mpv: 'mpv 0.35.1', api: '2.1', ffmpeg: '5.1.6' },
   shell: { name: 'vamu-shell', version: '0.1.0' },
   pending: [],
+  readFailure: 'No such file or directory (os error 2)',
 }))
 
 vi.mock('../../bridge.js', () => ({
@@ -23,7 +24,7 @@ vi.mock('../../bridge.js', () => ({
     if (Object.hasOwn(fixed, name)) return fixed[name]
     switch (name) {
       case 'disk_read':
-        throw 'No such file or directory (os error 2)'
+        throw core.readFailure
       case 'desktop_exit_hold':
         core.holds.push(args.text)
         return null
@@ -86,6 +87,7 @@ const group = (wrapper, label) => wrapper.find(`[role="radiogroup"][aria-label="
 const chip = (wrapper, type) => wrapper.findAll('.chip').find((each) => each.text() === type)
 
 beforeEach(() => {
+  core.readFailure = 'No such file or directory (os error 2)'
   core.opens.clear()
   core.media = { mpv: 'mpv 0.35.1', api: '2.1', ffmpeg: '5.1.6' }
 })
@@ -112,6 +114,45 @@ describe('SettingsPanel', () => {
     expect(input.element.value).toBe(String(stored))
     const handedDown = core.holds.some((text) => text.includes('images = 150'))
     expect(handedDown).toBe(stored === 150)
+    wrapper.unmount()
+  })
+
+  // A number typed and the window closed, or the view left, before Enter.
+  it.each([
+    ['the window closes', async () => (await import('../../lib/closing.js')).closingSteps()],
+    ['the view goes', async (wrapper) => wrapper.unmount()],
+  ])('takes an entry not yet taken when %s', async (_, close) => {
+    const wrapper = await mountPanel('linux')
+    field(wrapper, 'Images in a bucket').element.value = '150'
+    field(wrapper, 'Buckets on the sheet').element.value = '0'
+    expect(settings.settingsStore.bucket.images).toBe(200)
+    await close(wrapper)
+    expect(settings.settingsStore.bucket.images).toBe(150)
+    expect(settings.settingsStore.sheet.buckets).toBe(10)
+    expect(core.holds.at(-1)).toContain('\nimages = 150 # factory 200\n')
+    if (wrapper.vm) wrapper.unmount()
+  })
+
+  it('takes nothing at the close when nothing was typed', async () => {
+    const wrapper = await mountPanel('linux')
+    await field(wrapper, 'Images in a bucket').setValue('150')
+    const holds = core.holds.length
+    ;(await import('../../lib/closing.js')).closingSteps()
+    wrapper.unmount()
+    expect(core.holds).toHaveLength(holds)
+  })
+
+  it('names a settings file it cannot use at its top, and only then', async () => {
+    let wrapper = await mountPanel('linux')
+    expect(wrapper.find('.troubles').exists()).toBe(false)
+    wrapper.unmount()
+    core.readFailure = 'Is a directory (os error 21)'
+    await freshPage({ platform: 'linux' })
+    wrapper = await mountPanel('linux')
+    expect(wrapper.find('.troubles').findAll('p').map((line) => line.text())).toEqual([
+      'settings: leaving alone /home/ada/vamu.toml, because reading one said: Is a directory (os error 21)',
+      'so what is changed here lasts only until the window closes',
+    ])
     wrapper.unmount()
   })
 

@@ -14,11 +14,13 @@ import {
 } from '../../bridge.js'
 import { helpPage } from '../../constants.js'
 import { associationsStart } from '../../associations/associate.js'
+import { answersSettle } from '../../associations/answers.js'
 import { diskStat } from '../../folders/disk.js'
 import { applySort, currentFolder, currentImage } from '../../folders/model.js'
 import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { gammaStep, gammaToggle } from '../../images/gamma.js'
-import { isMedia } from '../../lib/file_types.js'
+import { closingSteps } from '../../lib/closing.js'
+import { isMedia, openedTypes } from '../../lib/file_types.js'
 import { failureText, logFailure, logHandDownNow, logLine, logStart } from '../../lib/log.js'
 import { dialogOpen, memoryReport, processOpen, uptimeProcess } from '../../lib/machine.js'
 import { picturesFolder } from '../../lib/known_folders.js'
@@ -306,6 +308,7 @@ export function createShell(host = {}) {
       await act(windowFullscreenLeave)
       state.fullscreen = false
     }
+    closingSteps()
     await logHandDownNow()
     await windowClose()
   }
@@ -469,8 +472,11 @@ export function createShell(host = {}) {
     const messages = []
     let opened = [...(host.opened ?? [])]
 
+    // The association lists are put in their form before the file's rewrite,
+    // so that a window where nothing changes has nothing to write at exit.
+    const settle = (store) => answersSettle(store, openedTypes(platform)).map((problem) => `settings: associations, ${problem}`)
     try {
-      messages.push(...(await settingsLoad()))
+      messages.push(...(await settingsLoad({ settle })))
     } catch (failure) {
       messages.push(failureText('shell: reading settings', failure))
     }

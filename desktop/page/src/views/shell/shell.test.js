@@ -137,6 +137,15 @@ describe('the start', () => {
     expect(record.lines.at(-1)).toBe('rest: host 1000, in bytes, 2 s after the first frame')
   })
 
+  // A window where nothing changes must have nothing to write at exit.
+  it('puts the association lists into the rewrite of a new settings file and hands nothing down', async () => {
+    await makeShell().start()
+    await settle()
+    const written = new TextDecoder().decode(Uint8Array.from(fake.argumentsOf('disk_write').at(-1).data))
+    expect(written).toMatch(/^ask = \[.*"\.jpg".*\] # factory \[\]$/m)
+    expect(fake.argumentsOf('desktop_exit_hold')).toEqual([])
+  })
+
   it('reports a table it does not know, shows Diamond and writes Diamond back', async () => {
     fake.answers.disk_read = settingsFile('[view]\ntable = "Nope"\n[log]\nrecord = true\n')
     await makeShell().start()
