@@ -2,7 +2,7 @@
 pictures and calls this): the real program under a display of its own,
 driven through WebKitWebDriver, side by side with gdk-pixbuf-thumbnailer.
 
-Usage: contact_sheet.py BUILD PICTURES
+Usage: contact_sheet.py BUILD PICTURES [CASE...]
 """
 import datetime
 import glob
@@ -19,7 +19,7 @@ import urllib.error
 import urllib.request
 
 build, pictures = (sys.argv[1:3] + ['', ''])[:2]
-program = os.path.join(build, 'vamu')
+program = os.path.realpath(os.path.join(build, 'vamu'))
 started_children = []
 
 
@@ -44,6 +44,64 @@ def stop(child):
         except subprocess.TimeoutExpired:
             child.kill()
             child.wait()
+
+
+def processes():
+    """{pid: (parent pid, state, executable)} of every process /proc shows."""
+    found = {}
+    for name in os.listdir('/proc'):
+        if not name.isdigit():
+            continue
+        try:
+            with open('/proc/%s/stat' % name) as stat:
+                text = stat.read()
+        except OSError:
+            continue
+        # pid (comm) state ppid ...: the name may hold blanks and brackets.
+        fields = text[text.rfind(')') + 2:].split()
+        try:
+            executable = os.readlink('/proc/%s/exe' % name)
+        except OSError:
+            executable = ''
+        found[int(name)] = (int(fields[1]), fields[0], executable)
+    return found
+
+
+def below(ancestor, table):
+    """The pids of the processes below `ancestor`."""
+    found = []
+    for pid, (parent, _, _) in table.items():
+        up = parent
+        while up > 1 and up != ancestor:
+            up = table[up][0] if up in table else 0
+        if up == ancestor:
+            found.append(pid)
+    return found
+
+
+def ended(pid):
+    """Gone, or a zombie its parent has not reaped yet."""
+    try:
+        with open('/proc/%d/stat' % pid) as stat:
+            text = stat.read()
+    except OSError:
+        return True
+    return text[text.rfind(')') + 2:].split()[0] in ('Z', 'X')
+
+
+def memory(pid):
+    """{'rss', 'pss', 'private'} of a process in bytes, from its
+    smaps_rollup. PSS shares the engine's libraries with every other web
+    process on the machine, so it moves with them; RSS and the private
+    bytes do not."""
+    fields = {}
+    with open('/proc/%d/smaps_rollup' % pid) as rollup:
+        for line in rollup:
+            words = line.split()
+            if len(words) >= 2 and words[0].endswith(':'):
+                fields[words[0][:-1]] = int(words[1]) * 1024
+    return {'rss': fields.get('Rss', 0), 'pss': fields.get('Pss', 0),
+            'private': fields.get('Private_Clean', 0) + fields.get('Private_Dirty', 0)}
 
 
 class Display:
@@ -109,7 +167,10 @@ class Session:
         except OSError:
             return False
 
-    def request(self, method, path, body=None):
+    def request(self, method, path, body=None, allow_failure=False):
+        """The answer's value; a refusal ends the bench, unless allowed, when
+        it answers None (a window's close may answer "no such window" once
+        the window has gone)."""
         data = None if method == 'GET' else json.dumps({} if body is None else body).encode()
         request = urllib.request.Request('http://127.0.0.1:%d%s' % (self.port, path), data=data, method=method,
                                          headers={'Content-Type': 'application/json'})
@@ -117,7 +178,13 @@ class Session:
             with urllib.request.urlopen(request, timeout=900) as reply:
                 return json.loads(reply.read())['value']
         except urllib.error.HTTPError as failure:
+            if allow_failure:
+                return None
             sys.exit('contact-sheet: WebDriver refused %s %s: %s' % (method, path, failure.read().decode()))
+        except OSError:
+            if allow_failure:
+                return None
+            raise
 
     def script(self, body):
         wrapped = ('const done = arguments[arguments.length - 1];'
@@ -139,15 +206,33 @@ class Session:
         self.request('POST', '/session/%s/actions' % self.id, {'actions': [{'type': 'key', 'id': 'keyboard', 'actions': [
             {'type': 'keyDown', 'value': value}, {'type': 'keyUp', 'value': value}]}]})
 
+    def program(self):
+        """The program's process: the driver's child that runs it."""
+        table = processes()
+        for pid, (parent, state, executable) in table.items():
+            if parent == self.driver.pid and executable == program and state not in ('Z', 'X'):
+                return pid
+        sys.exit('contact-sheet: the program was not found below its driver')
+
+    def web_process(self):
+        """The program's web process (WebKitWebProcess below the driver)."""
+        table = processes()
+        found = [pid for pid in below(self.driver.pid, table) if os.path.basename(table[pid][2]) == 'WebKitWebProcess']
+        if len(found) != 1:
+            sys.exit('contact-sheet: %d web processes below the driver, not one' % len(found))
+        return found[0]
+
     def close(self):
-        try:
-            self.request('DELETE', '/session/%s/window' % self.id)
-        except OSError:
-            pass
-        try:
-            self.request('DELETE', '/session/%s' % self.id)
-        except OSError:
-            pass
+        """Closes the window as its close button would, and waits for the
+        program to end its own way: it writes its files and its log on the
+        way out. The session is ended only then, since the driver kills a
+        program still running when its session ends."""
+        pid = self.program()
+        self.request('DELETE', '/session/%s/window' % self.id, allow_failure=True)
+        # Limits fit a machine five times busier than its cores.
+        if not wait_for(lambda: ended(pid), 300, 0.1):
+            sys.exit('contact-sheet: the program did not end within 300 s of its window\'s close')
+        self.request('DELETE', '/session/%s' % self.id, allow_failure=True)
         stop(self.driver)
 
 
@@ -179,9 +264,10 @@ return report.processes.filter((p) => p.kind === 'renderer').reduce((sum, p) => 
 
 
 def log_rows(home):
-    """The page's measurement rows of the log written at exit, with their
-    times as milliseconds since 1970."""
-    files = wait_for(lambda: glob.glob(os.path.join(home, 'vamu-temp', '*.txt')), 30)
+    """The page's measurement rows of the log the program wrote at exit
+    (it has ended: Session.close), with their times as milliseconds since
+    1970."""
+    files = glob.glob(os.path.join(home, 'vamu-temp', '*.txt'))
     if not files:
         sys.exit('contact-sheet: the program wrote no log')
     day = datetime.datetime.now(datetime.timezone.utc).date()
@@ -230,13 +316,13 @@ def case_photographs(root, display):
     last = max(row['at'] for row in thumbs)
     first = min(row['at'] for row in thumbs)
     read = mean([float(row['disk']) for row in loads])
-    decode = mean([float(row['render']) for row in loads])
     made = mean([float(row['render']) for row in thumbs])
     earliest = min(thumbs, key=lambda row: row['at'])
     print('sheet: 120 photographs in %.0f ms from the click, the first after %.0f ms (its own making began %.0f ms '
           'after the click)' % (last - clicked, first - clicked, earliest['at'] - float(earliest['render']) - clicked))
-    print('sheet: a photograph each: read %.0f ms, decode %.0f ms, halving draws and the rest %.0f ms '
-          '(of %.0f ms per thumbnail, four at a time)' % (read, decode, max(0.0, made - read - decode), made))
+    # The sheet decodes a photograph itself, after the cache's read.
+    print('sheet: a photograph each: read %.0f ms, decode, halving draws and the rest %.0f ms '
+          '(of %.0f ms per thumbnail, four at a time)' % (read, max(0.0, made - read), made))
     return {'rate': len(photos) / ((last - clicked) / 1000), 'first': first - clicked, 'photos': photos}
 
 
@@ -379,27 +465,123 @@ def case_paging_back(root, display, pages=20, per_folder=6):
     return {'memory': memory_back / memory_first, 'pages': pages}
 
 
+def settled_memory(session, pid):
+    """The web process's memory once the engine has put away what the last
+    filling left (two weighings of its RSS a second apart within 2%), or
+    after 30 s."""
+    time.sleep(3)
+    weight = memory(pid)
+    until = time.time() + 30
+    while time.time() < until:
+        time.sleep(1)
+        again = memory(pid)
+        if abs(again['rss'] - weight['rss']) <= 0.02 * weight['rss']:
+            return again
+        weight = again
+    return weight
+
+
+def case_photograph_pages(root, display, pages=20):
+    """Camera-sized photographs, 120 a page (one bucket of 120): the web
+    process weighed at rest, after the first page, then after Next `pages`
+    times and Previous as many, back on the same first page."""
+    photos = sorted(glob.glob(os.path.join(pictures, 'jpegs', '*.jpg')))
+    folders = {'%02d' % i: photos for i in range(pages + 1)}
+    home = make_home(root, 'photograph-pages', '[sheet]\nbuckets = 1\n\n[bucket]\nimages = %d\n' % len(photos),
+                     folders)
+    session = Session(display, home)
+    welcome(session)
+    web = session.web_process()
+    rest = settled_memory(session, web)
+
+    def filled(before):
+        def drawn():
+            tiles = session.script(TILES)
+            return tiles['cells'] == len(photos) and tiles['drawn'] == tiles['cells'] and tiles['first'] != before \
+                and tiles
+        tiles = wait_for(drawn, 900, 0.2)
+        if not tiles:
+            sys.exit('contact-sheet: a page of camera photographs never filled: %s' % session.script(TILES))
+        return tiles
+
+    def turn(button, before):
+        ready = wait_for(lambda: session.script(
+            "const b = document.querySelectorAll('.myPagerButton')[%d]; return b && !b.disabled" % button), 300, 0.1)
+        if not ready:
+            sys.exit('contact-sheet: %s never became ready' % ('Next', 'Previous')[button == 0])
+        session.script("document.querySelectorAll('.myPagerButton')[%d].click(); return 0" % button)
+        return filled(before)
+
+    session.click('.myWelcomeButton', 'Desktop')
+    first = filled(None)
+    memory_first = settled_memory(session, web)
+    tiles = first
+    highest = memory(web)
+    for _ in range(pages):
+        tiles = turn(1, tiles['first'])
+        weight = memory(web)
+        if weight['rss'] > highest['rss']:
+            highest = weight
+    for _ in range(pages):
+        tiles = turn(0, tiles['first'])
+    if tiles['first'] != first['first']:
+        sys.exit('contact-sheet: paging back ended on %s, not on the first page %s' % (tiles['first'], first['first']))
+    memory_back = settled_memory(session, web)
+    if session.web_process() != web:
+        sys.exit('contact-sheet: the web process changed while paging')
+    session.close()
+    mib = 1024 * 1024
+    shown = lambda weight: '%.0f MiB RSS (%.0f PSS, %.0f private)' % (
+        weight['rss'] / mib, weight['pss'] / mib, weight['private'] / mib)
+    print('sheet: web process at rest %s; after the first page of %d camera photographs %s; at most %s over %d pages; '
+          'back on the first page %s' % (shown(rest), len(photos), shown(memory_first), shown(highest), pages,
+                                         shown(memory_back)))
+    return {'first': memory_first['rss'] / rest['rss'], 'back': memory_back['rss'] / memory_first['rss'],
+            'pages': pages, 'photos': len(photos)}
+
+
+CASES = ('photographs', 'pages', 'paging-back', 'photograph-pages')
+
+
 def main():
+    chosen = sys.argv[3:] or list(CASES)
+    unknown = [name for name in chosen if name not in CASES]
+    if unknown:
+        sys.exit('contact-sheet: no case %s (the cases: %s)' % (', '.join(unknown), ', '.join(CASES)))
     root = tempfile.mkdtemp(prefix='run-', dir=pictures)
     display = Display(root)
+    sheet = anchor = pages = back = photographs = None
     try:
-        sheet = case_photographs(root, display)
-        anchor = thumbnailer(sheet['photos'], root)
-        pages = case_pages(root, display)
-        back = case_paging_back(root, display)
+        if 'photographs' in chosen:
+            sheet = case_photographs(root, display)
+            anchor = thumbnailer(sheet['photos'], root)
+        if 'pages' in chosen:
+            pages = case_pages(root, display)
+        if 'paging-back' in chosen:
+            back = case_paging_back(root, display)
+        if 'photograph-pages' in chosen:
+            photographs = case_photograph_pages(root, display)
     finally:
         display.close()
         for child in started_children:
             stop(child)
         shutil.rmtree(root, ignore_errors=True)
-    print('ratio: thumbnails per second, sheet / gdk-pixbuf-thumbnailer x4 = %.2f (goal >= 0.2)'
-          % (sheet['rate'] / anchor['rate']))
-    print('ratio: first thumbnail, gdk-pixbuf-thumbnailer one file / sheet from the click = %.2f (goal >= 0.1)'
-          % (anchor['one'] / sheet['first']))
-    print('ratio: web-view memory after ten pages / after the first = %.2f (goal <= 1.5)' % pages['memory'])
-    print('ratio: slowest key answer while filling / 100 ms = %.2f (goal <= 1.0)' % (pages['slowest'] / 100))
-    print('ratio: web process memory back on the first page after %d pages / first time = %.2f (goal <= 1.2)'
-          % (back['pages'], back['memory']))
+    if sheet:
+        print('ratio: thumbnails per second, sheet / gdk-pixbuf-thumbnailer x4 = %.2f (goal >= 0.2)'
+              % (sheet['rate'] / anchor['rate']))
+        print('ratio: first thumbnail, gdk-pixbuf-thumbnailer one file / sheet from the click = %.2f (goal >= 0.1)'
+              % (anchor['one'] / sheet['first']))
+    if pages:
+        print('ratio: web-view memory after ten pages / after the first = %.2f (goal <= 1.5)' % pages['memory'])
+        print('ratio: slowest key answer while filling / 100 ms = %.2f (goal <= 1.0)' % (pages['slowest'] / 100))
+    if back:
+        print('ratio: web process memory back on the first page after %d pages / first time = %.2f (goal <= 1.2)'
+              % (back['pages'], back['memory']))
+    if photographs:
+        print('ratio: web process after the first page of %d photographs / at rest = %.2f (goal <= 3)'
+              % (photographs['photos'], photographs['first']))
+        print('ratio: back on the first page after %d pages / the first time = %.2f (goal <= 1.2)'
+              % (photographs['pages'], photographs['back']))
 
 
 if __name__ == '__main__':

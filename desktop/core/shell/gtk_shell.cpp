@@ -47,8 +47,12 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
   const Drawing drawing = drawing_for(renderer);
   process_log().start_line(drawing_line(renderer, drawing));
   if (drawing == Drawing::Cpu) draw_with_the_cpu();
-  // Nothing the page does is kept on disk by the web engine.
+  // Nothing the page does is kept on disk by the web engine, nor in its
+  // memory cache once the page has let go of it: the page is one document
+  // that loads a great many large pictures once each, which a browser's
+  // cache model keeps for a return that never comes.
   context_ = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(*this);
   const std::string extensions = web_extensions_folder();
   webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());

@@ -1,7 +1,8 @@
 // A stand-in for the web engine's picture work in happy-dom: object addresses
-// that remember their blob, image elements that "decode" the test's picture
-// descriptions (see picture_core.js), 2D contexts that record what is drawn on
-// them, and ImageData. Call it in a test's beforeEach.
+// that remember their blob, image elements and createImageBitmap that
+// "decode" the test's picture descriptions (see picture_core.js), 2D contexts
+// that record what is drawn on them, and ImageData. Call it in a test's
+// beforeEach.
 
 import { vi } from 'vitest'
 
@@ -10,7 +11,8 @@ const decoder = new TextDecoder()
 export function fakeEngine() {
   // decodeHold: when set, a function whose promise each decode waits for
   // once it has its bytes.
-  const engine = { blobs: new Map(), made: [], revoked: [], draws: [], contexts: [], decodeHold: undefined }
+  // bitmaps: every bitmap createImageBitmap made, in order.
+  const engine = { blobs: new Map(), made: [], revoked: [], draws: [], contexts: [], bitmaps: [], decodeHold: undefined }
   let next = 0
   vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => {
     next += 1
@@ -45,9 +47,27 @@ export function fakeEngine() {
     naturals.set(this, { naturalWidth: picture.width, naturalHeight: picture.height, blank: picture.blank })
   })
 
+  vi.stubGlobal('createImageBitmap', async (blob, options) => {
+    if (!(blob instanceof Blob)) throw new Error('TypeError: not a source createImageBitmap takes')
+    const picture = JSON.parse(decoder.decode(await blob.arrayBuffer()).trim())
+    await engine.decodeHold?.()
+    if (picture.damaged) throw new Error('EncodingError: the source image cannot be decoded')
+    const bitmap = {
+      width: picture.width, height: picture.height, blank: picture.blank, options, closed: false,
+      close() {
+        this.closed = true
+        this.width = 0
+        this.height = 0
+      },
+    }
+    engine.bitmaps.push(bitmap)
+    return bitmap
+  })
+
   // Every context records its canvas's draws into engine.draws, in order.
   const painted = new WeakSet()
-  const blankSource = (source) => source.tagName === 'IMG' && (!naturals.get(source) || naturals.get(source).blank)
+  const blankSource = (source) => source.tagName === 'IMG' ? !naturals.get(source) || naturals.get(source).blank
+    : source.tagName === undefined && source.blank === true
   vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function getContext(kind, options) {
     const canvas = this
     const context = {

@@ -286,6 +286,10 @@ export function audioPanel(view) {
       if (!current()) return
       logLine(`audio: frame answered in ${since(frameBegan)} ms, ${frame.width}x${frame.height} at ${secondsClock(duration / 2)}`)
       view.paint(frame)
+      // The canvas has the frame now: the reply's bytes (33 MB for a 4K
+      // frame) go at once, not at the script engine's next collection, which
+      // can be long in coming on a page that sits idle.
+      frame.pixels.buffer.transfer?.(0)
     } catch (error) {
       if (!current()) return
       state.askedText = errorText(error)

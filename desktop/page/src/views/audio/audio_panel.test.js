@@ -364,6 +364,17 @@ describe('asking a file', () => {
     expect(core.lines.at(-1)).toMatch(/^audio: frame answered in \d+ ms, 640x360 at 0'02"500$/)
   })
 
+  it('lets the frame\'s bytes go once it has painted them', async () => {
+    const view = fakeView()
+    core.answers.dialog_open = ['/home/me/Pictures/clip.mp4']
+    core.answers.media_probe = { duration: '5.000000', format: 'mov,mp4,m4a,3gp,3g2,mj2', tracks: '[{"type":"video","demux-w":640,"demux-h":360,"demux-par":1}]' }
+    const reply = frameReply(640, 360)
+    reply.transfer = (length) => view.painted.push(['transfer', length])
+    core.answers.media_frame = reply
+    await view.panel.ask()
+    expect(view.painted.map((entry) => entry.width ?? entry)).toEqual(['cleared', 640, ['transfer', 0]])
+  })
+
   it('a file with an empty track list says so and paints nothing', async () => {
     const view = fakeView()
     core.answers.dialog_open = ['/sounds/a.wav']

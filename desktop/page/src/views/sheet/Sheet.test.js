@@ -311,7 +311,12 @@ describe('paging forward and back', () => {
     await vi.waitFor(() => expect(pagerButton(which).element.disabled).toBe(false))
     seeImages()
     const before = state.thumbs
+    const was = firstCaption()
     await pagerButton(which).trigger('click')
+    // The page it leaves has three buckets too: the turn is over once the
+    // new page shows, not before (a click on the old page's button meanwhile
+    // makes the same page again).
+    await vi.waitFor(() => expect(firstCaption()).not.toBe(was), { timeout: 20000 })
     await pageShown(3)
     if (!whileFilling) await filled(before + 9)
   }

@@ -162,6 +162,56 @@ describe('a flow on this platform', () => {
   })
 })
 
+describe('a page thumbnail\'s decode', () => {
+  const cut = 'thumbnail: /p/b-cut.jpg: the pixel data ends early (0x88982F60)'
+  beforeEach(() => {
+    state.core = pictureCore({
+      pictures: {
+        '/p/a-photo.jpg': { width: 4000, height: 3000 },
+        '/p/b-cut.jpg': { width: 2000, height: 1500, blank: true, failure: cut },
+        '/p/c-none.png': { width: 0, height: 0 },
+      },
+    })
+  })
+
+  // The engine's image elements keep a share of every picture they decoded:
+  // the page decodes into a bitmap of its own and closes it however the job
+  // ends.
+  it('paints from a bitmap of its own and closes it, painted, refused or left', async () => {
+    const decodes = vi.spyOn(HTMLImageElement.prototype, 'decode')
+    mountFlow(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/c-none.png'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    expect(cellPaths()).toEqual(['/p/a-photo.jpg'])
+    expect(decodes).not.toHaveBeenCalled()
+    expect(engine.bitmaps.map((bitmap) => [bitmap.options, bitmap.closed])).toEqual([
+      [{ imageOrientation: 'from-image' }, true], [{ imageOrientation: 'from-image' }, true],
+      [{ imageOrientation: 'from-image' }, true],
+    ])
+    const painted = engine.draws.filter((draw) => draw.source === engine.bitmaps[0])
+    expect(painted.map((draw) => draw.place[2])).toEqual([32, 2000]) // the check, then the first halving
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+    expect(engine.live()).toEqual([])
+
+    // A flow left while its picture decodes closes the bitmap it gets and
+    // draws nothing.
+    wrapper.unmount()
+    state.rows = []
+    let letGo
+    engine.decodeHold = () => new Promise((resolve) => { letGo = resolve })
+    mountFlow(['/p/a-photo.jpg'])
+    await vi.waitFor(() => expect(letGo).toBeDefined(), { timeout: 10000 })
+    const draws = engine.draws.length
+    wrapper.unmount()
+    wrapper = undefined
+    letGo()
+    await vi.waitFor(() => expect(engine.bitmaps).toHaveLength(4), { timeout: 10000 })
+    await vi.waitFor(() => expect(engine.bitmaps[3].closed).toBe(true), { timeout: 10000 })
+    expect(engine.draws).toHaveLength(draws)
+    await vi.waitFor(() => expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 }), { timeout: 10000 })
+    expect(state.rows).toEqual([])
+  })
+})
+
 describe('the governor under a flow', () => {
   const many = (n, extension) => Array.from({ length: n }, (_, i) => `/p/${String(i).padStart(3, '0')}${extension}`)
   const pictures = (paths) => Object.fromEntries(paths.map((path) => [path, { width: 800, height: 600 }]))

@@ -10,6 +10,7 @@ import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { coreResource, govern, webResource } from '../../images/governor.js'
 import { displayGamut, thumbnailRender } from '../../images/thumbnail_commands.js'
 import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
+import { checkDrawn } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
 import { platformName, shownPath } from '../../lib/platform.js'
@@ -104,22 +105,31 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
     }
   }
 
-  // Holds its "web computation" place while the cache reads and decodes, and
-  // lets the decode go as soon as the canvas is painted.
+  // Holds its "web computation" place while the cache reads, then decodes
+  // the bytes into a bitmap of its own and closes it once the canvas is
+  // painted. A picture an image element decoded leaves the web engine about
+  // a megabyte a camera photograph, however soon the element lets go; a
+  // closed bitmap leaves nothing.
   async function pageJob(tile) {
     if (discarded) return
     const begun = now()
-    const holding = cacheHold(tile.path, flowHolder)
+    const holding = cacheHold(tile.path, flowHolder, { decode: false })
+    let bitmap
     try {
       const record = await holding
-      const canvas = canvasOf(tile)
-      if (isGone(canvas)) return
+      if (isGone(canvasOf(tile))) return
       if (record.error) {
         refuse(tile, reasonOf(record.error))
         return
       }
-      const natural = record.natural
-      if (!(natural?.x > 0 && natural?.y > 0)) {
+      bitmap = await createImageBitmap(record.blob, { imageOrientation: 'from-image' })
+      if (isGone(canvasOf(tile))) return
+      const natural = point(bitmap.width, bitmap.height)
+      // The same check as the cache's own decode makes.
+      await checkDrawn(tile.path, bitmap, natural)
+      const canvas = canvasOf(tile)
+      if (isGone(canvas)) return
+      if (!(natural.x > 0 && natural.y > 0)) {
         refuse(tile, noSize)
         return
       }
@@ -129,11 +139,12 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
       const perCss = Math.min(settings.ratio, 1 / scale)
       const target = point(Math.max(1, Math.round(display.x * perCss)), Math.max(1, Math.round(display.y * perCss)))
       size(tile, canvas, display, target)
-      halvingDraw(canvas.getContext('2d'), record.element, natural, point(canvas.width, canvas.height))
+      halvingDraw(canvas.getContext('2d'), bitmap, natural, point(canvas.width, canvas.height))
       logThumb({ hit: 'page', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${canvas.width}x${canvas.height}`, path: tile.path })
     } catch (failure) {
       refuse(tile, reasonOf(failure))
     } finally {
+      bitmap?.close()
       cacheRelease(tile.path, flowHolder)
     }
   }
