@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -75,22 +76,28 @@ Source source_of(int fd) {
   return Source(api().vips_source_new_from_descriptor(fd));
 }
 
+// How much of a picture the library must find before it draws one: all of
+// it, or as much as the file holds (a picture cut short then ends in the
+// format's fill: grey for JPEG, black or clear for PNG).
+enum class Reading { whole, as_far_as_it_goes };
+
 // The stored picture as the library's lazy image: read in order, top to bottom.
-Image load(PictureFormat format, VipsSource* source, int shrink) {
+Image load(PictureFormat format, VipsSource* source, int shrink, Reading reading = Reading::whole) {
+  const VipsFailOn fail_on = reading == Reading::whole ? VIPS_FAIL_ON_TRUNCATED : VIPS_FAIL_ON_NONE;
   VipsImage* out = nullptr;
   int failed = -1;
   switch (format) {
     case PictureFormat::jpeg:
-      failed = api().vips_jpegload_source(source, &out, "shrink", shrink, "fail_on", VIPS_FAIL_ON_TRUNCATED,
-                                          "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+      failed = api().vips_jpegload_source(source, &out, "shrink", shrink, "fail_on", fail_on, "access",
+                                          VIPS_ACCESS_SEQUENTIAL, nullptr);
       break;
     case PictureFormat::png:
-      failed = api().vips_pngload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
-                                         VIPS_ACCESS_SEQUENTIAL, nullptr);
+      failed = api().vips_pngload_source(source, &out, "fail_on", fail_on, "access", VIPS_ACCESS_SEQUENTIAL,
+                                         nullptr);
       break;
     case PictureFormat::tiff:
-      failed = api().vips_tiffload_source(source, &out, "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
-                                          VIPS_ACCESS_SEQUENTIAL, nullptr);
+      failed = api().vips_tiffload_source(source, &out, "fail_on", fail_on, "access", VIPS_ACCESS_SEQUENTIAL,
+                                          nullptr);
       break;
     default:
       break;
@@ -258,6 +265,60 @@ plim::Result<Image> bitmap_image(ByteSource& file, const BmpLayout& layout, cons
   return Image(image);
 }
 
+// The size a picture is decoded at: in its stored orientation (dw, dh) and
+// upright (tw, th), with the turn between them.
+struct Fitting {
+  std::uint32_t dw = 0, dh = 0, tw = 0, th = 0;
+  int orientation = 1;
+  bool profile = true;  // an embedded colour profile is read (our bitmaps carry none)
+};
+
+// Fits, turns and converts the lazy image and writes its RGBA pixels into
+// `into` (tw x th x 4 bytes). The file's pixels are decoded here, so a
+// picture cut short fails here rather than at its header.
+plim::Result<void> draw(Image image, const Fitting& fitting, const Decoding& decoding,
+                        std::span<std::uint8_t> into) {
+  const auto [dw, dh, tw, th, orientation, profile] = fitting;
+  if (image->Xsize != static_cast<int>(dw) || image->Ysize != static_cast<int>(dh)) {
+    image = resized(image.get(), dw, dh);
+    if (!image) return decoding.library_fail(ImagingCode::bad_image);
+  }
+  if (orientation != 1) {
+    // Turning reads the picture out of order: hold the (already fitted) pixels first.
+    VipsImage* held = api().vips_image_copy_memory(image.get());
+    if (held == nullptr) return decoding.library_fail(ImagingCode::bad_image);
+    image = upright(Image(held).get(), orientation);
+    if (!image) return decoding.library_fail(ImagingCode::bad_image);
+  }
+  if (profile) image = colour_managed(std::move(image));
+  image = rgba(std::move(image));
+  if (!image) return decoding.library_fail(ImagingCode::bad_image);
+  if (image->Xsize != static_cast<int>(tw) || image->Ysize != static_cast<int>(th) || image->Bands != 4) {
+    return decoding.fail({fmt::format("the decode gave {} by {} pixels in {} bands for {} by {}",
+                                      image->Xsize, image->Ysize, image->Bands, tw, th),
+                          ImagingCode::failed});
+  }
+  Image out(api().vips_image_new_from_memory(into.data(), into.size(), static_cast<int>(tw),
+                                             static_cast<int>(th), 4, VIPS_FORMAT_UCHAR));
+  if (!out || api().vips_image_write(image.get(), out.get()) != 0)
+    return decoding.library_fail(ImagingCode::bad_image);
+  return {};
+}
+
+// Whether a picture drawn as far as its bytes go holds not one row of its
+// own: fewer pixels than a row has differ from the fill, the colour the
+// decoder ends a cut picture in (its last pixel). A decoder given nothing
+// past the header still makes up its first block from nothing.
+bool holds_no_row(std::span<const std::uint8_t> pixels, std::uint32_t width) {
+  if (pixels.size() < 4) return true;
+  const std::uint8_t* fill = pixels.data() + pixels.size() - 4;
+  std::uint32_t own = 0;
+  for (std::size_t at = 0; at + 4 <= pixels.size(); at += 4) {
+    if (std::memcmp(pixels.data() + at, fill, 4) != 0 && ++own >= width) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<const std::uint8_t> Picture::pixels() const {
@@ -344,11 +405,26 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
   const std::uint32_t dw = turned ? th : tw;
   const std::uint32_t dh = turned ? tw : th;
 
+  Picture picture;
+  const std::size_t pixel_size = std::size_t{tw} * th * 4;
+  try {
+    // Every byte is written: the header by thumbnail_reply, the pixels by the library.
+    // (g++ 12 hands the operation its new capacity, not the size asked for: answer the size.)
+    const std::size_t size = thumbnail_header_size + pixel_size;
+    picture.storage.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
+  } catch (const std::bad_alloc&) {
+    return decoding.fail(os_imaging_failure(ENOMEM));
+  }
+  const std::span<std::uint8_t> pixels(
+      reinterpret_cast<std::uint8_t*>(picture.storage.data()) + thumbnail_header_size, pixel_size);
+  const Fitting fitting{dw, dh, tw, th, orientation, format != PictureFormat::bmp};
+
+  const int shrink = format == PictureFormat::jpeg ? jpeg_shrink(w, h, dw, dh) : 1;
   if (format == PictureFormat::bmp) {
     auto made = bitmap_image(file, bitmap, decoding, bitmap_pixels);
     if (!made) return plim::failure(std::move(made.error()));
     image = std::move(*made);
-  } else if (const int shrink = format == PictureFormat::jpeg ? jpeg_shrink(w, h, dw, dh) : 1; shrink > 1) {
+  } else if (shrink > 1) {
     // The decoder's own reduced-size decode does the most of the shrinking.
     image.reset();
     source = source_of(fd.get());
@@ -356,42 +432,18 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
     image = load(format, source.get(), shrink);
     if (!image) return decoding.library_fail(ImagingCode::bad_header);
   }
-
-  if (image->Xsize != static_cast<int>(dw) || image->Ysize != static_cast<int>(dh)) {
-    image = resized(image.get(), dw, dh);
-    if (!image) return decoding.library_fail(ImagingCode::bad_image);
+  auto drawn = draw(std::move(image), fitting, decoding, pixels);
+  if (!drawn && format != PictureFormat::bmp) {
+    // Cut short, as an interrupted copy leaves a photograph: drawn again as
+    // far as its bytes go, unless that holds not one row of the picture
+    // (its data stops where its pixels begin). The first failure is the one
+    // told.
+    source = source_of(fd.get());
+    Image again = source ? load(format, source.get(), shrink, Reading::as_far_as_it_goes) : nullptr;
+    if (again && draw(std::move(again), fitting, decoding, pixels) && !holds_no_row(pixels, tw)) drawn = {};
+    library_messages();
   }
-  if (orientation != 1) {
-    // Turning reads the picture out of order: hold the (already fitted) pixels first.
-    VipsImage* held = api().vips_image_copy_memory(image.get());
-    if (held == nullptr) return decoding.library_fail(ImagingCode::bad_image);
-    image = upright(Image(held).get(), orientation);
-    if (!image) return decoding.library_fail(ImagingCode::bad_image);
-  }
-  if (format != PictureFormat::bmp) image = colour_managed(std::move(image));
-  image = rgba(std::move(image));
-  if (!image) return decoding.library_fail(ImagingCode::bad_image);
-  if (image->Xsize != static_cast<int>(tw) || image->Ysize != static_cast<int>(th) || image->Bands != 4) {
-    return decoding.fail({fmt::format("the decode gave {} by {} pixels in {} bands for {} by {}",
-                                      image->Xsize, image->Ysize, image->Bands, tw, th),
-                          ImagingCode::failed});
-  }
-
-  Picture picture;
-  const std::size_t pixels = std::size_t{tw} * th * 4;
-  try {
-    // Every byte is written below: the header by thumbnail_reply, the pixels by the library.
-    // (g++ 12 hands the operation its new capacity, not the size asked for: answer the size.)
-    const std::size_t size = thumbnail_header_size + pixels;
-    picture.storage.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
-  } catch (const std::bad_alloc&) {
-    return decoding.fail(os_imaging_failure(ENOMEM));
-  }
-  Image into(api().vips_image_new_from_memory(picture.storage.data() + thumbnail_header_size, pixels,
-                                              static_cast<int>(tw), static_cast<int>(th), 4,
-                                              VIPS_FORMAT_UCHAR));
-  if (!into || api().vips_image_write(image.get(), into.get()) != 0)
-    return decoding.library_fail(ImagingCode::bad_image);
+  if (!drawn) return plim::failure(std::move(drawn.error()));
   picture.width = tw;
   picture.height = th;
   picture.natural_width = natural.width;

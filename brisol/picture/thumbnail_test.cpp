@@ -279,7 +279,7 @@ TEST(Thumbnail, damaged_pictures_name_the_fault_once_without_the_path_again) {
   };
   const Case cases[] = {
       {"junk-with-jpeg-start.jpg", "(0x88982F61)"},
-      {"truncated.jpg", "(0x88982F60)"},
+      {"header-alone.jpg", "(0x88982F60)"},
   };
   for (const Case& c : cases) {
     VAMU_NEED_PICTURE_FILE(c.name);
@@ -292,6 +292,68 @@ TEST(Thumbnail, damaged_pictures_name_the_fault_once_without_the_path_again) {
     EXPECT_EQ(text.find(path, 11 + path.size()), std::string::npos) << text;
     EXPECT_GT(text.size(), 11 + path.size() + 2 + 12 + 4) << "a message before the code: " << text;
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  }
+}
+
+// Rows [from, to) of a picture's pixels, or of an oracle's of the same width.
+std::vector<std::uint8_t> rows_of(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                  std::uint32_t from, std::uint32_t to) {
+  const std::size_t stride = std::size_t{width} * 4;
+  const auto rows = pixels.subspan(from * stride, (to - from) * stride);
+  return {rows.begin(), rows.end()};
+}
+
+int largest_row_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(int{a[i]} - int{b[i]}));
+  return most;
+}
+
+TEST(Thumbnail, a_picture_cut_short_draws_the_rows_its_bytes_hold_and_the_rest_in_the_fill) {
+  for (const char* name : {"plasma.jpg", "no-end.jpg", "truncated.jpg", "plasma.png", "truncated.png"}) {
+    VAMU_NEED_PICTURE_FILE(name);
+  }
+  auto whole = thumbnail(picture_file("plasma.jpg"), natural, plenty);
+  ASSERT_TRUE(whole) << whole.error();
+
+  // Missing only its end marker: every pixel is there.
+  auto no_end = thumbnail(picture_file("no-end.jpg"), natural, plenty);
+  ASSERT_TRUE(no_end) << no_end.error();
+  EXPECT_EQ(largest_difference(*no_end, {whole->pixels().begin(), whole->pixels().end()}), 0);
+
+  // Half its bytes: the top quarter as the whole has it, the last row the decoder's grey.
+  auto half = thumbnail(picture_file("truncated.jpg"), natural, plenty);
+  ASSERT_TRUE(half) << half.error();
+  ASSERT_EQ(std::pair(half->width, half->height), std::pair(400u, 300u));
+  EXPECT_EQ(std::pair(half->natural_width, half->natural_height), std::pair(400u, 300u));
+  EXPECT_EQ(largest_row_difference(rows_of(half->pixels(), 400, 0, 75), rows_of(whole->pixels(), 400, 0, 75)),
+            0);
+  EXPECT_EQ(pixel_at(*half, 0, 299), (std::array<int, 4>{128, 128, 128, 255}));
+  EXPECT_EQ(pixel_at(*half, 399, 299), (std::array<int, 4>{128, 128, 128, 255}));
+  // And fitted to a thumbnail, the same way.
+  auto small = thumbnail(picture_file("truncated.jpg"), fitted("SquareFit", 64), plenty);
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(std::pair(small->width, small->height), std::pair(64u, 48u));
+
+  // A PNG cut in half: its top rows as ImageMagick decodes the whole, its last row black.
+  const auto oracle = file_bytes(picture_file("plasma.png") + ".rgba");
+  ASSERT_EQ(oracle.size(), 300u * 200 * 4);
+  auto png = thumbnail(picture_file("truncated.png"), natural, plenty);
+  ASSERT_TRUE(png) << png.error();
+  ASSERT_EQ(std::pair(png->width, png->height), std::pair(300u, 200u));
+  EXPECT_EQ(largest_row_difference(rows_of(png->pixels(), 300, 0, 50), rows_of(oracle, 300, 0, 50)), 0);
+  EXPECT_EQ(pixel_at(*png, 150, 199), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+TEST(Thumbnail, a_jpeg_whose_data_stops_where_its_pixels_begin_fails_as_damaged_at_any_size) {
+  VAMU_NEED_PICTURE_FILE("header-alone.jpg");
+  const std::string path = picture_file("header-alone.jpg");
+  for (const SizeChooser& choose : {natural, fitted("SquareFit", 32)}) {
+    auto got = thumbnail(path, choose, plenty);
+    ASSERT_FALSE(got) << "a " << got->width << " by " << got->height << " picture of nothing";
+    EXPECT_TRUE(got.error().starts_with("thumbnail: " + path + ": ")) << got.error();
+    EXPECT_TRUE(got.error().ends_with("(0x88982F60)")) << got.error();
   }
 }
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "plim/os_error.h"
 #include "tarvo/listing/system_path.h"
 
@@ -28,6 +31,13 @@ plim::Result<PathStat> path_stat(const std::string& path) {
   out.mtime = millis_of(st.stx_mtime);
   if ((st.stx_mask & STATX_BTIME) != 0) out.birthtime = millis_of(st.stx_btime);
   return out;
+}
+
+std::string link_target(const std::string& link) {
+  struct stat st {};
+  if (holds_nul(link) || ::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(link.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
 }
 
 }  // namespace tarvo

@@ -22,4 +22,9 @@ struct PathStat {
 
 plim::Result<PathStat> path_stat(const std::string& path);
 
+// Where a link leads: the path with every link on the way resolved; "" when
+// it leads to nothing that exists, and for anything that is no link. Kept apart from path_stat: reading a
+// link counts as an access of it, which moves its access time.
+std::string link_target(const std::string& link);
+
 }  // namespace tarvo

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "tarvo/listing/test_tree.h"
 
 namespace tarvo {
@@ -54,6 +56,31 @@ TEST(PathStat, tells_files_folders_and_links_apart_and_never_follows_a_final_lin
   ASSERT_TRUE(s);
   EXPECT_EQ(s->atime, FileMillis{1500000000000}) << "the link's own times";
   EXPECT_EQ(s->mtime, FileMillis{1400000000007});
+}
+
+TEST(LinkTarget, is_where_a_link_leads_through_every_link_on_the_way) {
+  TempTree tree;
+  const std::string file = tree.file("pictures/b_green.png", "png");
+  tree.folder("elsewhere");
+  const std::string near = tree.link("pictures/link_to_green.png", "b_green.png");
+  const std::string far = tree.link("elsewhere/link.png", "../pictures/link_to_green.png");
+  const std::string to_folder = tree.link("to_pictures", "pictures");
+  const std::string through = tree.path("to_pictures/b_green.png");
+  const std::string dangling = tree.link("pictures/gone.png", "missing.png");
+  const std::string real = std::filesystem::canonical(file).string();
+  struct Case {
+    std::string path, target;
+  };
+  const Case cases[] = {
+      {near, real},
+      {far, real},  // a link to a link, by a relative way up
+      {to_folder, std::filesystem::canonical(tree.path("pictures")).string()},
+      {dangling, ""},
+      {file, ""},
+      {through, ""},  // a file reached through a linked folder is no link itself
+      {tree.path("pictures"), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(link_target(c.path), c.target) << c.path;
 }
 
 TEST(PathStat, birth_time_is_the_systems_or_zero) {

@@ -26,11 +26,13 @@ std::string json_text(const std::string& text) {
 
 const char* json_boolean(bool value) { return value ? "true" : "false"; }
 
-std::string path_stat_json(const tarvo::PathStat& s) {
+// `target`: where a link leads, told last; nothing for anything else.
+std::string path_stat_json(const tarvo::PathStat& s, const std::string& target) {
   return std::string("{\"is_file\":") + json_boolean(s.is_file) + ",\"is_dir\":" + json_boolean(s.is_dir) +
          ",\"is_symlink\":" + json_boolean(s.is_symlink) + ",\"size\":" + std::to_string(s.size) +
          ",\"atime\":" + tarvo::millis_text(s.atime) + ",\"mtime\":" + tarvo::millis_text(s.mtime) +
-         ",\"birthtime\":" + tarvo::millis_text(s.birthtime) + "}";
+         ",\"birthtime\":" + tarvo::millis_text(s.birthtime) +
+         (target.empty() ? std::string() : ",\"target\":" + json_text(target)) + "}";
 }
 
 std::string folder_entries_json(const std::vector<tarvo::FolderEntry>& entries) {
@@ -69,7 +71,7 @@ Answer disk_copy_work(const std::string& source, const std::string& destination)
 Answer disk_stat_work(const std::string& path) {
   auto stat = tarvo::path_stat(path);
   if (!stat) return answer_failure(std::move(stat.error()));
-  return answer_json_text(path_stat_json(*stat));
+  return answer_json_text(path_stat_json(*stat, stat->is_symlink ? tarvo::link_target(path) : std::string()));
 }
 
 Answer disk_peek_work(const std::string& path, const std::vector<std::string>& extensions) {

@@ -145,6 +145,15 @@ TEST_F(DiskCommands, records_keep_their_keys_in_order) {
       a.body.substr(0, a.body.find(",\"birthtime\":")),
       R"({"is_file":true,"is_dir":false,"is_symlink":false,"size":3,"atime":1700000000123,"mtime":1700000000123)");
 
+  // A link says where it leads, last; one that leads nowhere does not.
+  const std::string link = tree.link("d/link.jpg", "a.jpg");
+  a = call("disk_stat", {{"path", link}});
+  EXPECT_TRUE(a.body.starts_with(R"({"is_file":false,"is_dir":false,"is_symlink":true,"size":5,)")) << a.body;
+  EXPECT_TRUE(a.body.ends_with(",\"target\":" + quoted(std::filesystem::canonical(file).string()) + "}"))
+      << a.body;
+  a = call("disk_stat", {{"path", tree.link("d/gone.jpg", "missing.jpg")}});
+  EXPECT_TRUE(a.body.ends_with("}") && a.body.find("target") == std::string::npos) << a.body;
+
   a = call("disk_peek", {{"path", tree.path("d")}, {"extensions", {".jpg"}}});
   EXPECT_EQ(a.body, R"({"files":1,"folders":["sub"]})");
 

@@ -26,8 +26,8 @@ namespace {
 // The pictures in the home's Desktop folder, and settings that keep the page
 // to that one folder and record the log. Besides the pictures' script's own
 // files, text under a picture's name: the web engine cannot decode it. The
-// script's JPEG cut short after its header does not load either: the engine
-// decodes it to a picture of its header's size with nothing drawn.
+// script's JPEG cut short after 600 bytes the engine draws nothing of; the
+// core draws the rows those bytes hold, some thirty, over its grey.
 bool make_desktop(const fs::path& home) {
   const fs::path folder = home / "Desktop";
   const std::string make = std::string(VAMU_SOURCE_DIR) + "/desktop/core/e2e/fixtures/make_pictures.sh '" +
@@ -130,16 +130,16 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
   NEED_KNOWN_FOLDERS(sheet);
   ASSERT_TRUE(sheet.pictures);
   EXPECT_EQ(sheet.page.script("return document.querySelector('.myWelcome p')?.textContent"), "Vamu");
-  // The text under a picture's name and the JPEG cut short are the two
-  // tiles that do not load.
+  // The text under a picture's name is the one tile that does not load.
   const auto cells = sheet.open_desktop();
   ASSERT_TRUE(cells.is_array());
   EXPECT_EQ(cells, nlohmann::json::parse(R"(["a-photo.jpg", "b-drawing.png", "c-badge.gif", "d-banner.webp",
-    "e-bitmap.bmp", "f-shape.svg", "h-grey.png"])"));
+    "e-bitmap.bmp", "f-shape.svg", "g-damaged.jpg", "h-grey.png"])"));
   const std::string caption =
       as<std::string>(sheet.page.script("return document.querySelector('.myBucketCaption').textContent"));
-  EXPECT_TRUE(std::regex_match(caption, std::regex(sheet.folder() + " · Images 1 through 9 of 9 \\(2 did not load\\) · "
-                                                                    "[0-9]+\u2009KB")))
+  EXPECT_TRUE(std::regex_match(
+      caption, std::regex(sheet.folder() + " · Images 1 through 9 of 9 \\(1 did not load\\) · "
+                                           "[0-9]+\u2009KB")))
       << caption;
   // The tiles the page decodes are canvases at the fit's size, the others the
   // engine's own image elements.
@@ -148,6 +148,14 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
             nlohmann::json::parse(R"([120, 90, "120px"])"));
   EXPECT_EQ(sheet.page.script("return document.querySelector('[data-path$=\"c-badge.gif\"] img').src.slice(0, 5)"),
             "blob:");
+  // The JPEG cut short shows the first rows its bytes hold (the black top of
+  // its gradient) over the decoder's grey.
+  EXPECT_EQ(
+      sheet.page.script("const t = document.querySelector('[data-path$=\"g-damaged.jpg\"] canvas');"
+                        "const c = t.getContext('2d');"
+                        "const at = (f) => c.getImageData(t.width / 2, Math.floor(t.height * f), 1, 1).data;"
+                        "return [at(0.01)[0] < 40, Math.abs(at(0.8)[0] - 128) < 10, at(0.8)[3]]"),
+      nlohmann::json::parse("[true, true, 255]"));
 
   sheet.close_from_the_table("a-photo.jpg");
   std::string log;
@@ -169,17 +177,22 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
           << "a page tile's bytes are its canvas's";
     }
   }
-  EXPECT_EQ(hits, (std::map<std::string, std::string>{
-                      {"a-photo.jpg", "page"}, {"b-drawing.png", "page"}, {"c-badge.gif", "img"},
-                      {"d-banner.webp", "page"}, {"e-bitmap.bmp", "page"}, {"f-shape.svg", "img"},
-                      {"g-damaged.jpg", "refused"}, {"h-grey.png", "page"}, {"i-unreadable.png", "refused"}}))
+  EXPECT_EQ(hits, (std::map<std::string, std::string>{{"a-photo.jpg", "page"},
+                                                      {"b-drawing.png", "page"},
+                                                      {"c-badge.gif", "img"},
+                                                      {"d-banner.webp", "page"},
+                                                      {"e-bitmap.bmp", "page"},
+                                                      {"f-shape.svg", "img"},
+                                                      {"g-damaged.jpg", "page"},
+                                                      {"h-grey.png", "page"},
+                                                      {"i-unreadable.png", "refused"}}))
       << log;
   EXPECT_FALSE(refusal.empty()) << "a refusal carries the engine's reason";
   // A bucket row has no path: its note follows the natural cell.
   const auto buckets = rows_of(log, "bucket");
   ASSERT_EQ(buckets.size(), 1u) << log;
   EXPECT_EQ(buckets[0][2], "9");
-  EXPECT_TRUE(std::regex_search(log, std::regex(" bucket .* 0 native, 5 page, 2 img, 2 refused\n"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(" bucket .* 0 native, 6 page, 2 img, 1 refused\n"))) << log;
 }
 
 TEST(Sheet, a_click_on_a_caption_puts_the_path_on_the_clipboard) {
@@ -245,7 +258,7 @@ TEST(Sheet, a_page_remade_with_more_buckets_keeps_the_buckets_it_had_and_reads_o
   })) << "the field took no 3";
   sheet.desktop.run("xdotool key s");
 
-  ASSERT_TRUE(sheet.drawn_cells("(2 did not load)").is_array());
+  ASSERT_TRUE(sheet.drawn_cells("(1 did not load)").is_array());
   EXPECT_EQ(sheet.page.script("return [...document.querySelectorAll('.myBucket')].map((b) => b.keptMark ?? 0)"),
             nlohmann::json::parse("[1, 2, 0]"))
       << "the first two buckets are the elements they were";

@@ -1,6 +1,7 @@
 // Folders that once froze or misled the contact sheet and the light table in
 // the real program: a drawing of 870,000 rectangles beside two photographs,
-// and pictures cut short beside a whole one.
+// pictures cut short beside a whole one, photographs cut short as an
+// interrupted card copy leaves them, and damaged bitmaps.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -88,14 +89,17 @@ bool make_huge_drawing(Desktop& desktop) {
   return out.good() && fs::exists(folder / "a-photo.jpg") && fs::exists(folder / "b-photo.jpg");
 }
 
-// The whole picture and the three cut short, from the fixtures' script.
-bool make_cut_pictures(Desktop& desktop) {
+// The Desktop folder filled by a fixtures' script (`run`: "bash" or
+// "python3"), with the settings.
+bool make_from(Desktop& desktop, const std::string& run, const std::string& script) {
   write_settings(desktop.home());
-  const std::string make = std::string("bash ") + VAMU_SOURCE_DIR +
-                           "/desktop/core/e2e/fixtures/make_cut_pictures.sh '" +
+  const std::string make = run + " " + VAMU_SOURCE_DIR + "/desktop/core/e2e/fixtures/" + script + " '" +
                            (desktop.home() / "Desktop").string() + "' >/dev/null 2>&1 && echo made";
   return desktop.run(make).find("made") != std::string::npos;
 }
+
+// The whole picture and the three cut short.
+bool make_cut_pictures(Desktop& desktop) { return make_from(desktop, "bash", "make_cut_pictures.sh"); }
 
 // Clicks "Desktop" in the welcome text; answers the file names of the cells
 // once every tile is drawn and the bucket's caption holds `caption_has`.
@@ -150,7 +154,54 @@ nlohmann::json table_shows(Session& page, const std::string& name) {
       "if (!shown || !caption.split('\\n')[0].endsWith('/" +
       name +
       "')) return null;"
-      "return {placeholder: shown.getAttribute('src').startsWith('data:image/svg+xml'), caption}");
+      "return {placeholder: (shown.getAttribute('src') ?? '').startsWith('data:image/svg+xml'), caption}");
+}
+
+// A script expression for the light table's shown picture element.
+const std::string shown_on_the_table =
+    "[...document.querySelectorAll('.myCard .myImage')].find((e) => e.style.display === 'block')";
+
+// A script expression for the canvas of the named picture's tile.
+std::string tile_canvas(const std::string& name) {
+  return "document.querySelector('[data-path$=\"/" + name + "\"] canvas')";
+}
+
+struct Colour {
+  int r = -1, g = -1, b = -1, a = -1;
+};
+
+std::ostream& operator<<(std::ostream& out, const Colour& c) {
+  return out << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+// The average colour of one row of pixels of a canvas (`canvas`, a script
+// expression) at each fraction of its height, from the top; none when it is
+// no canvas with pixels.
+std::vector<Colour> row_colours(Session& page, const std::string& canvas, const std::vector<double>& at) {
+  const auto rows =
+      page.script("const c = " + canvas +
+                  "; if (!c || c.tagName !== 'CANVAS' || c.width === 0) return null;"
+                  "const context = c.getContext('2d');"
+                  "return " +
+                  nlohmann::json(at).dump() +
+                  ".map((f) => { const d = context.getImageData(0, Math.min(c.height - 1, "
+                  "Math.floor(c.height * f)), c.width, "
+                  "1).data;"
+                  "  const sum = [0, 0, 0, 0]; for (let i = 0; i < d.length; i += 1) sum[i % 4] += d[i];"
+                  "  return sum.map((s) => Math.round(s / c.width)) })");
+  std::vector<Colour> colours;
+  if (!rows.is_array()) return colours;
+  for (const auto& row : rows) colours.push_back({row[0], row[1], row[2], row[3]});
+  return colours;
+}
+
+// The photographs' gradient runs from navy at the top to orange at the
+// bottom; what a decoder makes of rows a file no longer holds is grey.
+bool navy(const Colour& c) { return c.a == 255 && c.b > c.r + 40; }
+bool orange(const Colour& c) { return c.a == 255 && c.r > c.b + 100; }
+bool more_red_than_blue(const Colour& c) { return c.a == 255 && c.r > c.b + 30; }
+bool grey(const Colour& c) {
+  return c.a == 255 && std::abs(c.r - 128) < 16 && std::abs(c.g - 128) < 16 && std::abs(c.b - 128) < 16;
 }
 
 // The notes of the log's refused thumb rows, by file name.
@@ -217,29 +268,40 @@ TEST(SheetLimits,
 }
 
 TEST(SheetLimits,
-     pictures_cut_short_are_counted_among_those_that_did_not_load_and_the_table_shows_no_empty_card) {
+     pictures_cut_short_show_the_rows_they_hold_and_a_jpeg_of_little_more_than_its_header_does_not_load) {
   Desktop desktop;
   NEED(desktop);
   ASSERT_TRUE(make_cut_pictures(desktop));
   Session page(desktop, {});
   NEED(page);
 
-  EXPECT_EQ(open_desktop(page, "(3 did not load)"), nlohmann::json::parse(R"(["a-whole.jpg"])"));
+  // The JPEG cut after 40,000 bytes and the PNG cut in half hold rows; the
+  // JPEG of its first 600 bytes holds not one row of its picture.
+  EXPECT_EQ(open_desktop(page, "(1 did not load)"),
+            nlohmann::json::parse(R"(["a-whole.jpg", "b-cut.jpg", "c-cut.png"])"));
 
-  // On the table, each is the placeholder, with no picture size in its caption.
+  // On the table the two that hold rows show them at their own size; the
+  // header is the placeholder, with no picture size in its caption.
   open_on_the_table(page, "a-whole.jpg");
   nlohmann::json whole;
   ASSERT_TRUE(eventually([&] { return (whole = table_shows(page, "a-whole.jpg")).is_object(); }))
       << "the table never showed";
   EXPECT_EQ(whole["placeholder"], false);
   EXPECT_NE(as<std::string>(whole["caption"]).find("640 \u00d7 480"), std::string::npos) << whole.dump();
-  for (const std::string name : {"b-cut.jpg", "c-cut.png", "d-header.jpg"}) {
+  const std::pair<std::string, std::string> shown[] = {
+      {"b-cut.jpg", "2000 \u00d7 1500"}, {"c-cut.png", "400 \u00d7 300"}, {"d-header.jpg", ""}};
+  for (const auto& [name, size] : shown) {
     SCOPED_TRACE(name);
     desktop.run("xdotool key Next");
     nlohmann::json cut;
     ASSERT_TRUE(eventually([&] { return (cut = table_shows(page, name)).is_object(); })) << "no flip";
-    EXPECT_EQ(cut["placeholder"], true) << cut.dump();
-    EXPECT_EQ(as<std::string>(cut["caption"]).find("\u00d7"), std::string::npos) << cut.dump();
+    EXPECT_EQ(cut["placeholder"], size.empty()) << cut.dump();
+    const std::string caption = as<std::string>(cut["caption"]);
+    if (size.empty()) {
+      EXPECT_EQ(caption.find("\u00d7"), std::string::npos) << cut.dump();
+    } else {
+      EXPECT_NE(caption.find(size), std::string::npos) << cut.dump();
+    }
   }
 
   desktop.run("xdotool key Escape");
@@ -247,9 +309,111 @@ TEST(SheetLimits,
   EXPECT_TRUE(eventually([&] { return (log = desktop.exit_log()).find(" bucket ") != std::string::npos; }))
       << "no log with a bucket row";
   const auto refusals = refusals_in(log);
-  EXPECT_EQ(refusals.size(), 3u) << log;
-  for (const auto& [name, note] : refusals) {
-    EXPECT_TRUE(note.rfind("the engine drew nothing of it (thumbnail: ", 0) == 0) << name << ": " << note;
+  ASSERT_EQ(refusals.size(), 1u) << log;
+  EXPECT_TRUE(refusals.begin()->second.starts_with("the engine drew nothing of it (thumbnail: ")) << log;
+  EXPECT_EQ(refusals.begin()->first, "d-header.jpg") << log;
+}
+
+TEST(SheetLimits,
+     photographs_cut_short_show_their_upper_part_on_the_sheet_and_the_table_and_random_bytes_do_not_load) {
+  Desktop desktop;
+  NEED(desktop);
+  ASSERT_TRUE(make_from(desktop, "bash", "make_cut_photographs.sh"));
+  Session page(desktop, {});
+  NEED(page);
+
+  EXPECT_EQ(open_desktop(page, "(1 did not load)"),
+            nlohmann::json::parse(R"(["a-cut-end.jpg", "b-cut-tenth.jpg"])"));
+  // Each tile shows the gradient from the top; the one missing its last
+  // tenth ends in the decoder's grey where its bytes end.
+  const std::vector<double> at = {0.1, 0.5, 0.85, 0.98};
+  const auto end = row_colours(page, tile_canvas("a-cut-end.jpg"), at);
+  ASSERT_EQ(end.size(), 4u) << "no tile canvas for a-cut-end.jpg";
+  EXPECT_TRUE(navy(end[0]) && more_red_than_blue(end[1]) && orange(end[2]) && orange(end[3]))
+      << end[0] << " " << end[1] << " " << end[2] << " " << end[3];
+  const auto tenth = row_colours(page, tile_canvas("b-cut-tenth.jpg"), at);
+  ASSERT_EQ(tenth.size(), 4u) << "no tile canvas for b-cut-tenth.jpg";
+  EXPECT_TRUE(navy(tenth[0]) && more_red_than_blue(tenth[1]) && grey(tenth[3]))
+      << tenth[0] << " " << tenth[1] << " " << tenth[3];
+
+  // The table shows each at its own size, drawn the same way; the random
+  // bytes are the placeholder.
+  open_on_the_table(page, "a-cut-end.jpg");
+  nlohmann::json shown;
+  ASSERT_TRUE(eventually([&] { return (shown = table_shows(page, "a-cut-end.jpg")).is_object(); }))
+      << "the table never showed";
+  EXPECT_EQ(shown["placeholder"], false);
+  EXPECT_NE(as<std::string>(shown["caption"]).find("4000 \u00d7 3000"), std::string::npos) << shown.dump();
+  const auto card_end = row_colours(page, shown_on_the_table, at);
+  ASSERT_EQ(card_end.size(), 4u) << "the table shows no canvas for a-cut-end.jpg";
+  EXPECT_TRUE(navy(card_end[0]) && more_red_than_blue(card_end[1]) && orange(card_end[3]))
+      << card_end[0] << " " << card_end[1] << " " << card_end[3];
+
+  desktop.run("xdotool key Next");
+  ASSERT_TRUE(eventually([&] { return (shown = table_shows(page, "b-cut-tenth.jpg")).is_object(); }))
+      << "no flip";
+  EXPECT_EQ(shown["placeholder"], false);
+  EXPECT_NE(as<std::string>(shown["caption"]).find("4000 \u00d7 3000"), std::string::npos) << shown.dump();
+  const auto card_tenth = row_colours(page, shown_on_the_table, at);
+  ASSERT_EQ(card_tenth.size(), 4u) << "the table shows no canvas for b-cut-tenth.jpg";
+  EXPECT_TRUE(navy(card_tenth[0]) && grey(card_tenth[3])) << card_tenth[0] << " " << card_tenth[3];
+
+  desktop.run("xdotool key Next");
+  ASSERT_TRUE(eventually([&] { return (shown = table_shows(page, "c-random.jpg")).is_object(); }))
+      << "no flip";
+  EXPECT_EQ(shown["placeholder"], true) << shown.dump();
+
+  desktop.run("xdotool key Escape");
+  std::string log;
+  EXPECT_TRUE(eventually([&] { return (log = desktop.exit_log()).find(" bucket ") != std::string::npos; }))
+      << "no log with a bucket row";
+  const auto refusals = refusals_in(log);
+  EXPECT_EQ(refusals.size(), 1u) << log;
+  EXPECT_EQ(refusals.count("c-random.jpg"), 1u) << log;
+  EXPECT_NE(log.find("drawn by the core: the engine drew nothing of it"), std::string::npos) << log;
+}
+
+TEST(SheetLimits, damaged_bitmaps_are_drawn_as_the_core_reads_them_or_counted_never_passed_off_blank) {
+  Desktop desktop;
+  NEED(desktop);
+  ASSERT_TRUE(make_from(desktop, "python3", "make_damaged_bitmaps.py"));
+  Session page(desktop, {});
+  NEED(page);
+
+  // The engine draws nothing of any of the damaged ones. The core draws
+  // those whose runs go past the picture or whose indices pass the palette;
+  // runs that end early it cannot read, and they are counted.
+  const auto cells = open_desktop(page, "(2 did not load)");
+  EXPECT_EQ(cells, nlohmann::json::parse(R"(["badrle.bmp", "badrle4.bmp", "badrle4bis.bmp", "badrlebis.bmp",
+    "pal8badindex.bmp", "whole-rle8.bmp"])"));
+  // Each tile shows its stripes, red on the left and blue beside it, as far
+  // as its runs reached (the top half of those that moved out).
+  for (const auto& cell : cells) {
+    const std::string name = cell;
+    const auto counts = page.script(
+        "const c = " + tile_canvas(name) +
+        "; if (!c || c.width === 0) return null;"
+        "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let red = 0, blue = 0;"
+        "for (let i = 0; i < d.length; i += 4) { if (d[i + 3] < 200) continue;"
+        "  if (d[i] > 150 && d[i + 1] < 90 && d[i + 2] < 90) red += 1;"
+        "  if (d[i + 2] > 150 && d[i] < 90 && d[i + 1] < 90) blue += 1 }"
+        "return [red, blue, c.width * c.height]");
+    ASSERT_TRUE(counts.is_array()) << name << " has no canvas";
+    const int eighth = counts[2].get<int>() / 8;
+    EXPECT_GE(counts[0].get<int>(), eighth) << name << " shows no red stripe: " << counts.dump();
+    EXPECT_GE(counts[1].get<int>(), eighth) << name << " shows no blue stripe: " << counts.dump();
+  }
+
+  ASSERT_EQ(page.close_through_the_page(), "");
+  std::string log;
+  EXPECT_TRUE(eventually([&] { return (log = desktop.exit_log()).find(" bucket ") != std::string::npos; }))
+      << "no log with a bucket row";
+  const auto refusals = refusals_in(log);
+  ASSERT_EQ(refusals.size(), 2u) << log;
+  for (const char* name : {"badrleter.bmp", "badrle4ter.bmp"}) {
+    ASSERT_EQ(refusals.count(name), 1u) << name << "\n" << log;
+    EXPECT_TRUE(refusals.at(name).ends_with(": the pixel data ends early (0x88982F60))"))
+        << refusals.at(name);
   }
 }
 

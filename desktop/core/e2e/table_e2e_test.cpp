@@ -1,6 +1,7 @@
 // The quick-look preview and the light table in the real program: where the
 // preview window opens, the table taking over exactly where it stood, a
-// picture that fails, the gamma filter on the screen, and a flip past the end.
+// picture that fails, the gamma filter on the screen, a flip past the end,
+// and a picture opened by a link.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -267,6 +268,82 @@ TEST(Table, page_down_on_the_last_picture_logs_that_it_is_at_the_edge_and_a_doub
   for (const char* line : {"table: started", "table: at the edge, no flip"}) {
     EXPECT_NE(log.find(line), std::string::npos) << "the log written at exit lacks \"" << line << "\":\n"
                                                  << log;
+  }
+}
+
+// The colour of a picture element (a script expression), drawn into one
+// pixel: [R, G, B, A], or null when there is no such element.
+nlohmann::json colour_of(Session& page, const std::string& element) {
+  return page.script("const e = " + element +
+                     "; if (!e) return null;"
+                     "const c = document.createElement('canvas'); c.width = 1; c.height = 1;"
+                     "const context = c.getContext('2d'); context.drawImage(e, 0, 0, 1, 1);"
+                     "return [...context.getImageData(0, 0, 1, 1).data]");
+}
+
+// The shown picture's path (the caption's first line) and colour, once the
+// light table shows a picture whose path ends with `name`; else null.
+nlohmann::json table_picture(Session& page, const std::string& name) {
+  const std::string shown =
+      "[...document.querySelectorAll('.myCard .myImage')].find((e) => e.style.display === 'block')";
+  const auto path = page.script(
+      "const caption = document.querySelector('.myCaption')?.textContent ?? '';"
+      "const path = caption.split('\\n')[0];"
+      "return " +
+      shown + " && path.endsWith('/" + name + "') ? path : null");
+  if (!path.is_string()) return nullptr;
+  return {{"path", path}, {"colour", colour_of(page, shown)}};
+}
+
+const nlohmann::json red = nlohmann::json::parse("[255, 0, 0, 255]");
+const nlohmann::json green = nlohmann::json::parse("[0, 255, 0, 255]");
+
+TEST(Table, a_picture_opened_by_a_link_shows_the_picture_it_leads_to_and_flips_go_on_from_there) {
+  Desktop desktop;
+  NEED(desktop);
+  // a_red.png, b_green.png and link_to_green.png leading to b_green.png; and
+  // a folder that holds nothing but a link to b_green.png.
+  const fs::path folder = desktop.home() / "Pictures";
+  const fs::path only_links = desktop.home() / "Links";
+  fs::create_directories(folder);
+  fs::create_directories(only_links);
+  desktop.run("convert -size 200x150 xc:'rgb(255,0,0)' " + (folder / "a_red.png").string() +
+              " && convert -size 200x150 xc:'rgb(0,255,0)' " + (folder / "b_green.png").string());
+  fs::create_symlink("b_green.png", folder / "link_to_green.png");
+  fs::create_symlink("../Pictures/b_green.png", only_links / "link_to_green.png");
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  ASSERT_TRUE(fs::exists(folder / "a_red.png") && fs::exists(folder / "b_green.png"));
+  const std::string green_path = fs::canonical(folder / "b_green.png").string();
+
+  for (const fs::path& link : {folder / "link_to_green.png", only_links / "link_to_green.png"}) {
+    SCOPED_TRACE(link.string());
+    Session page(desktop, {link.string()});
+    NEED(page);
+    const std::string window = shown_window(desktop);
+    ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+    const std::string preview = "document.querySelector('.myPreview .myImage')";
+    ASSERT_TRUE(eventually([&] {
+      return page.script("const i = " + preview + "; return Boolean(i && i.complete)") == true;
+    })) << "the preview never showed";
+    EXPECT_EQ(colour_of(page, preview), green);
+
+    // A click on the preview lays the table over it: the green picture, in
+    // its own folder, where the red one comes before it.
+    click_middle(desktop, window);
+    nlohmann::json shown;
+    ASSERT_TRUE(eventually([&] { return (shown = table_picture(page, "b_green.png")).is_object(); }))
+        << "the table shows "
+        << page.script("return document.querySelector('.myCaption')?.textContent ?? 'nothing'");
+    EXPECT_EQ(shown["path"], green_path);
+    EXPECT_EQ(shown["colour"], green);
+    desktop.run("xdotool key Prior");
+    ASSERT_TRUE(eventually([&] { return (shown = table_picture(page, "a_red.png")).is_object(); }))
+        << "Page Up did not go on to a_red.png";
+    EXPECT_EQ(shown["colour"], red);
+    desktop.run("xdotool key Next");
+    EXPECT_TRUE(eventually([&] { return table_picture(page, "b_green.png").is_object(); }))
+        << "Page Down did not come back to b_green.png";
+    ASSERT_EQ(page.close_through_the_page(), "");
   }
 }
 

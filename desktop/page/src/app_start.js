@@ -1,7 +1,9 @@
 // What the root component asks before it shows anything: what the window was
-// made for and which files it was opened with. The page log is not running
-// yet, so failures go to the web view's console.
+// made for and which files it was opened with (a link as the file it leads
+// to). The page log is not running yet, so failures go to the web view's
+// console.
 
+import { openedPath } from './folders/links.js'
 import { pathExtension, windowKind } from './lib/file_types.js'
 import { pagePath } from './lib/platform.js'
 import { openFiles, windowNote } from './window/window_commands.js'
@@ -17,7 +19,7 @@ export async function appStart(console = globalThis.console) {
   let opened = []
   try {
     const files = await openFiles()
-    opened = Array.isArray(files) ? files.map(pagePath) : []
+    opened = Array.isArray(files) ? await Promise.all(files.map((file) => openedPath(pagePath(file)))) : []
   } catch (failure) {
     console.error('app: asking what this window was opened with', failure)
   }

@@ -5,8 +5,9 @@
 //
 // Every promise the cache answers resolves with the record; a read or decode
 // that failed leaves its failure in the record's `error`. So does a drawing
-// too large to draw (drawing_limit.js) and a picture the engine decoded but
-// drew nothing of (undrawn_pictures.js).
+// too large to draw (drawing_limit.js). A picture the engine decoded but drew
+// nothing of is drawn by the core instead, or fails when the core can draw
+// nothing of it either (undrawn_pictures.js).
 
 import { pathExtension, pictureKind, typeRow } from '../lib/file_types.js'
 import { logLoad } from '../lib/log.js'
@@ -15,8 +16,8 @@ import { point } from '../window/point.js'
 import { pictureRead } from './drawing_limit.js'
 import { coreResource, diskResource, govern } from './governor.js'
 import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
-import { paintReply, readThumbnailReply } from './thumbnail_reply.js'
-import { checkDrawn } from './undrawn_pictures.js'
+import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
+import { drawnByCore, drawnInstead } from './undrawn_pictures.js'
 
 const releasedWhileLoading = 'released while loading'
 
@@ -103,18 +104,28 @@ async function cacheDecode(record) {
   const readBefore = record.loaded > 0
   await record.reading
   if (!record.url) return record
+  let note = readBefore ? 'decoded later' : undefined
   try {
     const image = await decodedImage(record.url)
     const natural = point(image.naturalWidth, image.naturalHeight)
-    await checkDrawn(record.path, image, natural).catch((failure) => {
+    let instead
+    try {
+      instead = await drawnInstead(record.path, image, natural)
+    } catch (failure) {
       image.removeAttribute('src')
       throw failure
-    })
-    setPixels(record, image, natural, natural.x * natural.y * 4)
+    }
+    if (instead) {
+      image.removeAttribute('src') // the engine's empty picture goes; the core's stands for it
+      setPixels(record, instead.element, instead.natural, instead.bytes)
+      note = drawnByCore
+    } else {
+      setPixels(record, image, natural, natural.x * natural.y * 4)
+    }
   } catch (failure) {
     record.error = failure
   }
-  finish(record, readBefore ? 'decoded later' : undefined)
+  finish(record, note)
   return record
 }
 
@@ -127,11 +138,7 @@ async function cacheNative(record) {
     record.loaded = now()
     if (isCurrent(record)) {
       const reply = readThumbnailReply(bytes)
-      const canvas = document.createElement('canvas')
-      canvas.width = reply.width
-      canvas.height = reply.height
-      paintReply(canvas.getContext('2d', { colorSpace: gamut }), reply)
-      setPixels(record, canvas, point(reply.naturalWidth, reply.naturalHeight), reply.width * reply.height * 4)
+      setPixels(record, replyCanvas(reply, gamut), point(reply.naturalWidth, reply.naturalHeight), reply.width * reply.height * 4)
     }
   } catch (failure) {
     record.loaded ||= now()

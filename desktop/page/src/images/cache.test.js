@@ -249,17 +249,32 @@ describe('pictures that are not shown as the engine would show them', () => {
     expect(engine.live()).toEqual([])
   })
 
-  it('keeps a wholly transparent picture that the core reads whole', async () => {
-    state.core.pictures['/p/clear.png'] = { width: 64, height: 64, blank: true }
-    const record = await cache.cacheHold('/p/clear.png', 'DiamondTable')
+  it.each([
+    ['a photograph cut short (the core draws what its bytes hold)', '/p/cut.jpg', { width: 1200, height: 900, size: 40000 }],
+    ['a wholly transparent picture (the core reads it whole)', '/p/clear.png', { width: 64, height: 64 }],
+  ])('stands the core\'s pixels in for %s, of which the engine drew nothing', async (_, path, picture) => {
+    state.core.pictures[path] = { ...picture, blank: true }
+    const record = await cache.cacheHold(path, 'DiamondTable')
     expect(record.error).toBe(undefined)
-    expect(record).toMatchObject({ natural: { x: 64, y: 64 }, pixelBytes: 64 * 64 * 4 })
-    expect(record.element.getAttribute('src')).toBe(record.url)
-    expect(state.core.count('thumbnail_render')).toBe(1)
+    const { width, height } = picture
+    expect(record).toMatchObject({ natural: { x: width, y: height }, pixelBytes: width * height * 4 })
+    expect(record.element.tagName).toBe('CANVAS')
+    expect([record.element.width, record.element.height]).toEqual([width, height])
+    // The core's pixels, painted once; the engine's empty picture is let go.
+    const painted = engine.draws.filter((draw) => draw.canvas === record.element)
+    expect(painted.map((draw) => [draw.image.width, draw.image.height, draw.image.data[0]])).toEqual([[width, height, 7]])
+    const engineImage = engine.draws.find((draw) => draw.source?.tagName === 'IMG').source
+    expect(engineImage.hasAttribute('src')).toBe(false)
+    expect(state.core.calls.filter((call) => call.name === 'thumbnail_natural')).toEqual([{ name: 'thumbnail_natural', path, gamut: 'srgb' }])
+    expect(state.loads).toEqual([[path, 'drawn by the core: the engine drew nothing of it', undefined]])
+    expect(cache.cacheTotals()).toEqual({ count: 1, blobs: record.blobBytes, pixels: width * height * 4 })
+    const canvas = record.element
+    cache.cacheRelease(path, 'DiamondTable')
+    expect([record.element, cache.cacheTotals(), canvas.width, canvas.height]).toEqual([undefined, empty, 0, 0])
   })
 
   it('asks the core nothing about a picture the engine drew', async () => {
     await cache.cacheHold('/p/a.jpg', 'DiamondTable')
-    expect(state.core.count('thumbnail_render')).toBe(0)
+    expect(state.core.count('thumbnail_render') + state.core.count('thumbnail_natural')).toBe(0)
   })
 })

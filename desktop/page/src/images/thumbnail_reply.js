@@ -39,3 +39,13 @@ export function paintReply(context, reply) {
   const image = new ImageData(reply.pixels, reply.width, reply.height, { colorSpace: reply.gamut })
   context.putImageData(image, 0, 0)
 }
+
+// A canvas of the reply's size holding its pixels, its context in the
+// display's colour space: what stands for a picture the core decoded.
+export function replyCanvas(reply, gamut) {
+  const canvas = document.createElement('canvas')
+  canvas.width = reply.width
+  canvas.height = reply.height
+  paintReply(canvas.getContext('2d', { colorSpace: gamut }), reply)
+  return canvas
+}

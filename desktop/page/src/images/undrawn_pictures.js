@@ -1,16 +1,20 @@
 // Pictures the web engine decodes to the size their header gives and then
-// draws nothing of. A JPEG or PNG cut short, or one holding little more than
-// its header, decodes without a failure and draws as a wholly transparent
-// picture of its full size: on the sheet a blank tile, on the table an empty
-// card captioned with a size, both passed off as good pictures. So each
-// decoded picture is drawn once, small, and when not one of its pixels shows,
-// the core's own decoder, which reads to the end of the file, decides: a file
-// it reads whole really is transparent and stays as the engine drew it; one
-// it fails on fails here too, with the core's reason.
+// draws nothing of. A JPEG or PNG cut short (a photograph missing its last
+// bytes, as an interrupted card copy leaves it), or one holding little more
+// than its header, decodes without a failure and draws as a wholly
+// transparent picture of its full size: on the sheet a blank tile, on the
+// table an empty card captioned with a size. So each decoded picture is
+// drawn once, small, and when not one of its pixels shows, the core's own
+// decoder draws it instead, from as much of the file as it can read: a
+// photograph cut short shows every row its bytes hold, a picture the core
+// reads whole shows as it is (a transparent one stays transparent), and one
+// the core can draw nothing of fails with the core's reason.
 
+import { point } from '../window/point.js'
 import { isDrawing } from './drawing_limit.js'
 import { coreResource, govern } from './governor.js'
-import { thumbnailRender } from './thumbnail_commands.js'
+import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
+import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
 
 // The side of the sample the pixels are looked at in.
 export const sampleSide = 32
@@ -18,6 +22,9 @@ export const sampleSide = 32
 const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 export const undrawnReason = (coreReason) => `the engine drew nothing of it (${coreReason})`
+
+// The load row's note of a picture the core drew in the engine's place.
+export const drawnByCore = 'drawn by the core: the engine drew nothing of it'
 
 const newCanvas = () => document.createElement('canvas')
 
@@ -52,24 +59,26 @@ export function drawsNothing(image, natural, makeCanvas = newCanvas) {
   }
 }
 
-// The core's answer on a picture the engine drew nothing of: undefined when
-// it reads the file whole, else its failure as the reason.
-async function coreReading(path) {
+// What stands for the engine's decoded picture at `path` (natural: its
+// size): undefined when the engine drew something of it, so its own picture
+// stands; else the core's drawing, {element: a canvas of the core's pixels
+// at the picture's own size, natural, bytes: the pixels' bytes}. Fails with
+// the reason when the core can draw nothing of it either. Drawings are left
+// as the engine draws them: an empty drawing is a drawing.
+export async function drawnInstead(path, image, natural) {
+  if (isDrawing(path) || !(natural.x > 0 && natural.y > 0)) return undefined
+  if (!drawsNothing(image, natural)) return undefined
+  const gamut = displayGamut()
+  let answer
   try {
-    await govern(coreResource, () =>
-      thumbnailRender({ path, fit: 'SquareFit', beam: sampleSide, screenWidth: sampleSide, screenHeight: sampleSide, backingPerCss: 1, gamut: 'srgb' }))
-    return undefined
+    answer = await govern(coreResource, () => thumbnailNatural(path, gamut))
   } catch (failure) {
-    return undrawnReason(reasonOf(failure))
+    throw undrawnReason(reasonOf(failure))
   }
-}
-
-// Fails with the reason when the engine decoded the picture at `path` but
-// drew nothing of it and the core cannot read it whole either. Drawings are
-// left as the engine draws them: an empty drawing is a drawing.
-export async function checkDrawn(path, image, natural) {
-  if (isDrawing(path) || !(natural.x > 0 && natural.y > 0)) return
-  if (!drawsNothing(image, natural)) return
-  const reason = await coreReading(path)
-  if (reason) throw reason
+  const reply = readThumbnailReply(answer)
+  return {
+    element: replyCanvas(reply, gamut),
+    natural: point(reply.naturalWidth, reply.naturalHeight),
+    bytes: reply.width * reply.height * 4,
+  }
 }

@@ -5,12 +5,12 @@ import { pictureCore } from './testdata/picture_core.js'
 const state = vi.hoisted(() => ({ core: undefined }))
 vi.mock('../bridge.js', () => ({ invoke: (name, args) => state.core.invoke(name, args) }))
 
-const { checkDrawn, drawsNothing, sampleSide } = await import('./undrawn_pictures.js')
+const { drawnInstead, drawsNothing, sampleSide } = await import('./undrawn_pictures.js')
 
 // A canvas whose context answers the given alpha for every pixel but the
 // one at `lit` (which answers 255), and records what was drawn into it.
 function sampleCanvas({ alpha = 0, lit = -1, drawFails = false, readFails = false } = {}) {
-  const canvas = { width: 0, height: 0, drawn: [], sizes: [] }
+  const canvas = { width: 0, height: 0, drawn: [], sizes: [], put: [] }
   canvas.getContext = () => ({
     imageSmoothingEnabled: true,
     drawImage(image, ...place) {
@@ -23,6 +23,9 @@ function sampleCanvas({ alpha = 0, lit = -1, drawFails = false, readFails = fals
       const data = new Uint8ClampedArray(width * height * 4)
       for (let i = 0; i < width * height; i += 1) data[i * 4 + 3] = i === lit ? 255 : alpha
       return { data, width, height }
+    },
+    putImageData(data, x, y) {
+      canvas.put.push({ width: data.width, height: data.height, at: [x, y] })
     },
   })
   return canvas
@@ -56,40 +59,48 @@ describe('whether the engine drew anything of a picture', () => {
   })
 })
 
-describe('checking a decoded picture', () => {
+describe('what stands for a decoded picture', () => {
+  const cut = 'thumbnail: /p/header.jpg: VipsJpeg: Premature end of input file (0x88982F60)'
   beforeEach(() => {
     state.core = pictureCore({
       pictures: {
-        '/p/cut.jpg': { width: 2000, height: 1500, failure: 'thumbnail: /p/cut.jpg: the pixel data ends early (0x88982F60)' },
+        '/p/header.jpg': { width: 2000, height: 1500, failure: cut },
+        '/p/cut.jpg': { width: 400, height: 300 },
         '/p/clear.png': { width: 64, height: 64 },
         '/p/empty.svg': { width: 64, height: 64 },
       },
     })
     vi.spyOn(document, 'createElement')
   })
+  // Every canvas made reads as transparent, as a picture the engine drew nothing of does.
   const blank = () => vi.mocked(document.createElement).mockImplementation(() => sampleCanvas())
-  const renders = () => state.core.calls.filter((call) => call.name === 'thumbnail_render')
+  const naturals = () => state.core.calls.filter((call) => call.name === 'thumbnail_natural')
 
-  it('fails with the core\'s reason when the engine drew nothing of a file the core cannot read whole', async () => {
+  it.each([
+    ['a photograph cut short', '/p/cut.jpg', natural(400, 300)],
+    ['a wholly transparent picture the core reads whole', '/p/clear.png', natural(64, 64)],
+  ])('is the core\'s drawing of %s, at its own size, when the engine drew nothing of it', async (_, path, size) => {
     blank()
-    await expect(checkDrawn('/p/cut.jpg', image, natural(2000, 1500))).rejects.toBe(
-      'the engine drew nothing of it (thumbnail: /p/cut.jpg: the pixel data ends early (0x88982F60))')
-    expect(renders()).toEqual([{ name: 'thumbnail_render', path: '/p/cut.jpg', fit: 'SquareFit', beam: 32, screenWidth: 32, screenHeight: 32, backingPerCss: 1, gamut: 'srgb' }])
+    const drawn = await drawnInstead(path, image, size)
+    expect(drawn).toMatchObject({ natural: size, bytes: size.x * size.y * 4 })
+    expect([drawn.element.width, drawn.element.height]).toEqual([size.x, size.y])
+    expect(drawn.element.put).toEqual([{ width: size.x, height: size.y, at: [0, 0] }])
+    expect(naturals()).toEqual([{ name: 'thumbnail_natural', path, gamut: 'srgb' }])
   })
 
-  it('keeps a wholly transparent picture that the core reads whole', async () => {
+  it('fails with the core\'s reason when the core can draw nothing of it either', async () => {
     blank()
-    await expect(checkDrawn('/p/clear.png', image, natural(64, 64))).resolves.toBeUndefined()
-    expect(renders()).toHaveLength(1)
+    await expect(drawnInstead('/p/header.jpg', image, natural(2000, 1500))).rejects.toBe(`the engine drew nothing of it (${cut})`)
+    expect(naturals()).toHaveLength(1)
   })
 
   it.each([
-    ['a picture with something drawn', '/p/cut.jpg', natural(2000, 1500), () => sampleCanvas({ alpha: 255 })],
+    ['a picture with something drawn', '/p/cut.jpg', natural(400, 300), () => sampleCanvas({ alpha: 255 })],
     ['an empty drawing', '/p/empty.svg', natural(64, 64), () => sampleCanvas()],
     ['a picture without a size', '/p/cut.jpg', natural(0, 0), () => sampleCanvas()],
-  ])('asks the core nothing for %s', async (_, path, size, canvas) => {
+  ])('is the engine\'s own, and the core is asked nothing, for %s', async (_, path, size, canvas) => {
     vi.mocked(document.createElement).mockImplementation(canvas)
-    await expect(checkDrawn(path, image, size)).resolves.toBeUndefined()
-    expect(renders()).toEqual([])
+    await expect(drawnInstead(path, image, size)).resolves.toBeUndefined()
+    expect(state.core.calls.filter((call) => call.name.startsWith('thumbnail_'))).toEqual([])
   })
 })

@@ -308,6 +308,7 @@ describe('pictures the sheet counts among those that did not load', () => {
         '/p/b-cut.jpg': { width: 2000, height: 1500, blank: true, failure: cut },
         '/p/c-icon.svg': { width: 48, height: 48, size: 3000 },
         '/p/d-huge.svg': { width: 1000, height: 1000, size: 50_000_000 },
+        '/p/e-cut.jpg': { width: 1600, height: 1200, blank: true },
       },
     })
   })
@@ -325,5 +326,22 @@ describe('pictures the sheet counts among those that did not load', () => {
     expect(bucketRow().note).toBe('0 native, 1 page, 1 img, 2 refused')
     expect(state.core.calls.filter((call) => call.name === 'disk_read').map((call) => call.path).sort())
       .toEqual(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/c-icon.svg'])
+  })
+
+  it('draws a photograph cut short, of which the engine drew nothing, from the core\'s pixels, and counts it as drawn', async () => {
+    mountFlow(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/e-cut.jpg'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined(), { timeout: 30_000 })
+    expect(cellPaths()).toEqual(['/p/a-photo.jpg', '/p/e-cut.jpg'])
+    const canvas = canvasOf('/p/e-cut.jpg')
+    expect([canvas.width, canvas.height, canvas.style.width, canvas.style.height]).toEqual([120, 90, '120px', '90px'])
+    // Drawn (halved on its way) from the core's 1600 by 1200 pixels, not from the engine's empty picture.
+    const first = engine.draws.find((draw) => draw.source?.tagName === 'CANVAS' && draw.sourceSize[0] === 1600)
+    expect(first?.sourceSize).toEqual([1600, 1200])
+    expect(canvas.getContext('2d').getImageData(0, 0, 1, 1).data[3]).toBe(255)
+    expect(rowsOf('thumb').filter((row) => row.path === '/p/e-cut.jpg').map((row) => row.hit)).toEqual(['page'])
+    expect(wrapper.emitted('refused').at(-1)).toEqual([1])
+    expect(bucketRow().note).toBe('0 native, 2 page, 0 img, 1 refused')
+    expect(state.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path).sort())
+      .toEqual(['/p/b-cut.jpg', '/p/e-cut.jpg'])
   })
 })

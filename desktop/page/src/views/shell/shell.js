@@ -16,6 +16,7 @@ import { helpPage } from '../../constants.js'
 import { associationsStart } from '../../associations/associate.js'
 import { answersSettle } from '../../associations/answers.js'
 import { diskStat } from '../../folders/disk.js'
+import { openedPath } from '../../folders/links.js'
 import { applySort, currentFolder, currentImage } from '../../folders/model.js'
 import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { gammaStep, gammaToggle } from '../../images/gamma.js'
@@ -273,7 +274,8 @@ export function createShell(host = {}) {
     if (Array.isArray(chosen) && chosen.length > 0) await openPath(pagePath(chosen[0]))
   }
 
-  async function openPath(path) {
+  async function openPath(chosen) {
+    const path = await openedPath(chosen)
     const stat = await diskStat(path)
     const sheet = viewOf('Sheet')
     if (stat.is_dir) {
@@ -289,7 +291,8 @@ export function createShell(host = {}) {
     await showView(currentImage.value === path ? 'Table' : 'Sheet')
   }
 
-  async function dropPath(path) {
+  async function dropPath(dropped) {
+    const path = await openedPath(dropped)
     if (isPlayable(path, platform) && state.view !== 'Audio') {
       if (state.view === 'Table') await showView('Sheet')
       await showView('Audio')

@@ -437,6 +437,28 @@ describe('drops and opening', () => {
   })
 })
 
+describe('a link dropped or chosen', () => {
+  // /l/link.png leads to /p/b_green.png; everything else is a file.
+  const stat = ({ path }) => (path === '/l/link.png'
+    ? { is_file: false, is_dir: false, is_symlink: true, target: '/p/b_green.png' }
+    : { is_file: true, is_dir: false, is_symlink: false })
+
+  it.each([
+    ['dropped', () => fake.emit('window:drop', { paths: ['/l/link.png'] })],
+    ['chosen in the open box', () => {
+      fake.answers.dialog_open = ['/l/link.png']
+      return shell.viewEvents.open({ either: true })
+    }],
+  ])('opens the picture it leads to when %s', async (_, open) => {
+    await makeShell().start()
+    fake.answers.disk_stat = stat
+    await open()
+    await settle()
+    expect(views.Sheet.onDrop).toHaveBeenCalledWith('/p/b_green.png')
+    expect(views.Sheet.onDrop).not.toHaveBeenCalledWith('/l/link.png')
+  })
+})
+
 describe('remembering the sheet size', () => {
   const resized = async () => {
     fake.emit('window:resized', { width: 1, height: 1 })

@@ -30,6 +30,7 @@ const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { 
 pictures['/p/g.jpg'] = { width: 640, height: 480, damaged: true }
 pictures['/p/h-cut.jpg'] = { width: 2000, height: 1500, blank: true, failure: 'thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60)' }
 pictures['/p/i-huge.svg'] = { width: 1000, height: 1000, size: 5 * 1024 * 1024 }
+pictures['/p/j-cut.jpg'] = { width: 1200, height: 900, blank: true }
 
 let cache
 let model
@@ -118,6 +119,21 @@ describe('the light table over the image cache', () => {
     expect(wrapper.find('.myCaption').text()).not.toContain('\u00d7')
     expect(card().style.width).toMatch(/^\d+px$/)
     expect(card().style.height).toBe(card().style.width)
+  })
+
+  it('shows a photograph cut short, of which the engine drew nothing, in the core\'s pixels at its own size', async () => {
+    const DiamondTable = (await import('./DiamondTable.vue')).default
+    wrapper = mount(DiamondTable, { attachTo: document.body })
+    await model.openImage('/p/j-cut.jpg')
+    const started = wrapper.vm.start()
+    const shown = () => cardImages().find((element) => element.style.display === 'block')
+    await until(() => shown()?.tagName === 'CANVAS')
+    await started
+    expect([shown().width, shown().height]).toEqual([1200, 900])
+    expect(shown().getContext('2d').getImageData(0, 0, 1, 1).data[3]).toBe(255)
+    expect(wrapper.find('.myCaption').text()).toContain('1200 \u00d7 900')
+    expect(wrapper.find('.myInformation').text()).not.toContain('could not be shown')
+    expect(fake.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path)).toEqual(['/p/j-cut.jpg'])
   })
 
   it('a preview handed to the table keeps its picture loaded once, under the table and the shell', async () => {
