@@ -10,7 +10,7 @@ import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { coreResource, govern, webResource } from '../../images/governor.js'
 import { displayGamut, thumbnailRender } from '../../images/thumbnail_commands.js'
 import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
-import { checkDrawn } from '../../images/undrawn_pictures.js'
+import { drawnInstead } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
 import { platformName, shownPath } from '../../lib/platform.js'
@@ -115,6 +115,7 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
     const begun = now()
     const holding = cacheHold(tile.path, flowHolder, { decode: false })
     let bitmap
+    let instead
     try {
       const record = await holding
       if (isGone(canvasOf(tile))) return
@@ -124,9 +125,11 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
       }
       bitmap = await createImageBitmap(record.blob, { imageOrientation: 'from-image' })
       if (isGone(canvasOf(tile))) return
-      const natural = point(bitmap.width, bitmap.height)
-      // The same check as the cache's own decode makes.
-      await checkDrawn(tile.path, bitmap, natural)
+      // The same check as the cache's own decode makes: a picture the engine
+      // drew nothing of is drawn from the core's pixels instead.
+      instead = await drawnInstead(tile.path, bitmap, point(bitmap.width, bitmap.height))
+      const picture = instead ? instead.element : bitmap
+      const natural = instead ? instead.natural : point(bitmap.width, bitmap.height)
       const canvas = canvasOf(tile)
       if (isGone(canvas)) return
       if (!(natural.x > 0 && natural.y > 0)) {
@@ -139,12 +142,13 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
       const perCss = Math.min(settings.ratio, 1 / scale)
       const target = point(Math.max(1, Math.round(display.x * perCss)), Math.max(1, Math.round(display.y * perCss)))
       size(tile, canvas, display, target)
-      halvingDraw(canvas.getContext('2d'), bitmap, natural, point(canvas.width, canvas.height))
+      halvingDraw(canvas.getContext('2d'), picture, natural, point(canvas.width, canvas.height))
       logThumb({ hit: 'page', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${canvas.width}x${canvas.height}`, path: tile.path })
     } catch (failure) {
       refuse(tile, reasonOf(failure))
     } finally {
       bitmap?.close()
+      if (instead) instead.element.width = instead.element.height = 0
       cacheRelease(tile.path, flowHolder)
     }
   }
