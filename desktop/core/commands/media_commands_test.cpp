@@ -233,8 +233,8 @@ TEST_F(Media, a_read_racing_a_stop_answers_the_value_or_that_the_player_stopped)
   EXPECT_EQ(fake_mpv().live_now(), 0u);
 }
 
-// The outputs chosen are those that draw into "wid", the GPU one on a
-// software renderer too; the page's own options come after and win.
+// The outputs chosen, as on graphics hardware, are those that draw into
+// "wid", the GPU one first; the page's own options come after and win.
 TEST_F(Media, a_player_that_embeds_in_a_window_leaves_the_pointer_to_it_and_draws_only_into_it) {
   EXPECT_EQ(call("media_start", R"({"options":[["vid","auto"],["wid","12345"]]})"), "null");
   const std::vector<std::string> want{

@@ -154,7 +154,7 @@ TEST(AudioVideo, a_dropped_video_shows_inside_the_panels_box_and_in_no_window_of
 
   program.drop(media.clip);
   ASSERT_TRUE(eventually([&] { return program.video_shows(); })) << program.panel_text();
-  EXPECT_EQ(program.read("current-vo"), "gpu") << "the software renderer draws it";
+  EXPECT_EQ(program.read("current-vo"), "x11") << "on a software renderer the plain X11 output draws it";
   const auto shown_box = program.box();
   ASSERT_TRUE(shown_box.has_value()) << "the video box went: " << program.panel_text();
   const Program::Box box = *shown_box;

@@ -47,6 +47,8 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
   const Drawing drawing = drawing_for(renderer);
   process_log().start_line(drawing_line(renderer, drawing));
   if (drawing == Drawing::Cpu) draw_with_the_cpu();
+  // The media library's GPU output would draw through the same renderer.
+  app_.players->window_video.store(drawing == Drawing::Cpu ? WindowVideo::X11 : WindowVideo::GpuThenX11);
   // Nothing the page does is kept on disk by the web engine, nor in its
   // memory cache once the page has let go of it: the page is one document
   // that loads a great many large pictures once each, which a browser's

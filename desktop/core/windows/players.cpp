@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <utility>
 
 #include "brisol/media/mpv_text.h"
@@ -54,12 +55,20 @@ int send(const brisol::MpvApi& api, mpv_handle* handle, const std::vector<std::s
 // Left to itself on X11, the library passes over a software OpenGL renderer
 // (any machine without graphics hardware) and takes its SDL output, which
 // opens a window of its own and ignores "wid". With a window to draw in, the
-// outputs are those that honour it: the GPU output, let run on a software
-// renderer, then the plain X11 one. When neither starts there is no video,
-// never a window of its own. Set before the page's options, which have the
-// last word.
+// outputs are those that honour it. On graphics hardware: the GPU output,
+// then the plain X11 one. On a software renderer the plain X11 one alone:
+// the GPU output would run Mesa's software driver on the library's output
+// thread, which crashed there under load (taking the process with it), and
+// the X11 output needs no GL. When none starts there is no video, never a
+// window of its own. Set before the page's options, which have the last word.
 namespace x11_video_outputs {
-constexpr std::pair<const char*, const char*> embedded[] = {{"vo", "gpu,x11"}, {"gpu-sw", "yes"}};
+constexpr std::pair<const char*, const char*> hardware[] = {{"vo", "gpu,x11"}, {"gpu-sw", "yes"}};
+constexpr std::pair<const char*, const char*> software[] = {{"vo", "x11"}};
+
+std::span<const std::pair<const char*, const char*>> options_for(WindowVideo video) {
+  if (video == WindowVideo::X11) return software;
+  return hardware;
+}
 }  // namespace x11_video_outputs
 
 }  // namespace
@@ -73,6 +82,32 @@ void destroy_handle(const brisol::MpvApi& api, mpv_handle* handle) {
   alive.fetch_sub(1);
   if (auto hook = player_destroyed_hook.load()) hook();
 }
+
+bool is_ready(const std::shared_future<void>& destroyed) {
+  return destroyed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Under the map's lock.
+void forget_stopped(Players& players) {
+  for (auto it = players.stopping.begin(); it != players.stopping.end();) {
+    std::erase_if(it->second, is_ready);
+    it = it->second.empty() ? players.stopping.erase(it) : std::next(it);
+  }
+}
+
+// Waits, up to the bound, until the players taken out of the map for the
+// window have been destroyed: their video outputs have ended then, and the
+// window's next output is made on its own.
+void wait_for_stops(Players& players, const std::string& label) {
+  std::vector<std::shared_future<void>> pending;
+  {
+    std::lock_guard guard(players.lock);
+    forget_stopped(players);
+    if (auto found = players.stopping.find(label); found != players.stopping.end()) pending = found->second;
+  }
+  const auto until = std::chrono::steady_clock::now() + players.stop_wait;
+  for (const auto& destroyed : pending) destroyed.wait_until(until);
+}
 }  // namespace
 
 int players_alive() { return alive.load(); }
@@ -85,6 +120,8 @@ std::shared_ptr<Player> players_take(Players& players, const std::string& label)
   if (found == players.map.end()) return nullptr;
   auto player = std::move(found->second);
   players.map.erase(found);
+  forget_stopped(players);
+  players.stopping[label].push_back(player->destroyed);
   return player;
 }
 
@@ -107,6 +144,7 @@ void player_stop(Player& player) {
   if (player.handle == nullptr) return;
   destroy_handle(*player.api, player.handle);
   player.handle = nullptr;
+  player.gone.set_value();
 }
 
 void close_player_work(std::shared_ptr<Player> player) {
@@ -115,8 +153,10 @@ void close_player_work(std::shared_ptr<Player> player) {
 
 plim::Result<void> player_start(Players& players, const std::string& label,
                                 const brisol::OptionPairs& options) {
-  // The window's old player goes before the new one is made, whatever follows.
+  // The window's old player goes before the new one is made, whatever follows,
+  // and so do those a stop or a closing took out and is still destroying.
   if (auto old = players_take(players, label)) player_stop(*old);
+  wait_for_stops(players, label);
 
   const brisol::MpvApi* library = players.api;
   if (library == nullptr) {
@@ -134,7 +174,8 @@ plim::Result<void> player_start(Players& players, const std::string& label,
   };
   if (libmpv_035::embeds(options)) {
     api.set_option_string(handle, libmpv_035::pointer_option, libmpv_035::pointer_value);
-    for (const auto& [name, value] : x11_video_outputs::embedded) api.set_option_string(handle, name, value);
+    for (const auto& [name, value] : x11_video_outputs::options_for(players.window_video.load()))
+      api.set_option_string(handle, name, value);
   }
   for (const auto& [name, value] : options) {
     auto c_name = brisol::c_string(name);

@@ -11,7 +11,18 @@
 // it up. Its handle is destroyed only by `player_stop`, so every Player taken
 // out of the map passes through it; a stopped Player never runs again.
 // mpv_terminate_destroy can take long: it never runs on the main thread.
+//
+// The library's video output lives on a thread of its own, which
+// mpv_terminate_destroy ends (with the output's GL context and X connection)
+// before it returns; nothing short of that lets the output go. A window's
+// next player is therefore made only once every player taken out of the map
+// for that window has been destroyed, or a bound has passed: a stop and the
+// next start arrive from the page one after the other but run on different
+// threads of the pool, and two outputs of one window must never overlap.
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,21 +36,41 @@
 namespace desktop {
 
 struct Player {
-  Player(const brisol::MpvApi& library, mpv_handle* running) : api(&library), handle(running) {}
+  Player(const brisol::MpvApi& library, mpv_handle* running)
+      : api(&library), handle(running), destroyed(gone.get_future().share()) {}
   const brisol::MpvApi* api;
   std::mutex lock;
   mpv_handle* handle;  // null once stopped
+  // Ready once the handle is destroyed (set by `player_stop`), so that a wait
+  // for it can have a bound while `lock` is held across the destruction.
+  std::promise<void> gone;
+  std::shared_future<void> destroyed;
+};
+
+// The video outputs a player that draws into a window may take.
+enum class WindowVideo {
+  GpuThenX11,  // graphics hardware: the GPU output, the plain X11 one failing that
+  X11,         // a software OpenGL renderer, or none: the plain X11 output alone
 };
 
 struct Players {
   std::mutex lock;
   std::unordered_map<std::string, std::shared_ptr<Player>> map;
+  // By window, the players taken out of the map that may not be destroyed
+  // yet (the futures of their `destroyed`); ready ones are cleared out.
+  std::unordered_map<std::string, std::vector<std::shared_future<void>>> stopping;
   // The library players are made with: null for the real one, loaded at the
   // first start; tests put a stand-in here.
   const brisol::MpvApi* api = nullptr;
+  // Set once by the shell from the display's GL renderer, before any start.
+  std::atomic<WindowVideo> window_video{WindowVideo::GpuThenX11};
+  // How long a start waits for the window's players being stopped; past it
+  // the start goes on (a library cut off from the display may never finish).
+  std::chrono::milliseconds stop_wait{std::chrono::seconds(10)};
 };
 
-// Takes the window's player out of the map (null when it has none).
+// Takes the window's player out of the map (null when it has none); the
+// window's next start waits for it to be stopped.
 std::shared_ptr<Player> players_take(Players& players, const std::string& label);
 
 // The window's player, left in the map; "this window has no player".
