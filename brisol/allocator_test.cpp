@@ -1,6 +1,8 @@
 #include "brisol/allocator.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,62 @@ std::size_t kept_after_big_blocks(std::size_t block, int count) {
     for (void* p : small) std::free(p);
   }).join();
   return kept;
+}
+
+// What each media probe takes, zeroed.
+constexpr std::size_t probe_block = (10u << 20) + 64;
+
+// Whether a block of `bytes` gets a mapping of its own.
+bool mapped_on_its_own(std::size_t bytes) {
+  const std::size_t before = ::mallinfo2().hblks;
+  void* volatile block = std::malloc(bytes);
+  std::memset(block, 1, 64);
+  const bool mapped = ::mallinfo2().hblks > before;
+  std::free(block);
+  return mapped;
+}
+
+TEST(Allocator, while_big_blocks_are_kept_a_probe_sized_block_comes_from_the_arenas) {
+  allocator_map_big_blocks();
+  const std::size_t frame = 3840u * 2160 * 4;
+  EXPECT_TRUE(mapped_on_its_own(probe_block));
+  {
+    const BigBlocksKept run;
+    { const BigBlocksKept another_run; }
+    EXPECT_FALSE(mapped_on_its_own(probe_block)) << "one run still keeps them";
+    EXPECT_FALSE(mapped_on_its_own(4u << 20));
+    EXPECT_TRUE(mapped_on_its_own(frame));
+  }
+  EXPECT_TRUE(mapped_on_its_own(probe_block));
+  EXPECT_TRUE(mapped_on_its_own(4u << 20));
+}
+
+// The page faults of a zeroed probe-sized block taken and freed on a thread
+// of its own, then trimmed, as a media probe's is.
+long faults_of_a_probe_block() {
+  long faults = 0;
+  std::thread([&] {
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    // Aligned, as the media library's own allocations are.
+    void* block = nullptr;
+    if (::posix_memalign(&block, 64, probe_block) != 0) std::abort();
+    std::memset(block, 0, probe_block);
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    std::free(block);
+    faults = after.ru_minflt - before.ru_minflt;
+  }).join();
+  allocator_trim();
+  return faults;
+}
+
+TEST(Allocator, while_big_blocks_are_kept_the_next_probe_block_is_not_faulted_in_afresh) {
+  allocator_map_big_blocks();
+  const BigBlocksKept run;
+  (void)faults_of_a_probe_block();
+  // 2,560 pages of 4 KiB when faulted in afresh.
+  EXPECT_LT(faults_of_a_probe_block(), 256);
 }
 
 TEST(Allocator, big_blocks_go_back_to_the_system_once_freed) {

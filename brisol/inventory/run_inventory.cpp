@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "brisol/allocator.h"
 #include "brisol/inventory/run_sandboxed.h"
 #include "brisol/media/mpv_probe.h"
 #include "plim/os_error.h"
@@ -49,6 +50,9 @@ plim::Result<void> run_inventory(const std::string& folder, const std::string& o
   auto file = create_output(output);
   if (!file) return plim::failure(fmt::format("inventory: {}: {}", output, file.error()));
   if (options.sandbox) return run_sandboxed(folder, output, options, std::move(*file), progress);
+  // Each media probe's big block, kept for the next probe rather than faulted
+  // in afresh for every file (the sandboxed worker keeps it as well).
+  const BigBlocksKept kept;
   auto written = inventory_lines(folder, output, file->get(), options, *progress);
   if (!written) return plim::failure(fmt::format("inventory: {}: {}", output, written.error()));
   return {};

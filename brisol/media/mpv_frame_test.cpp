@@ -158,7 +158,7 @@ TEST_F(FrameAt, refuses_a_time_below_zero_before_any_handle) {
   EXPECT_TRUE(fake_mpv().calls_now().empty());
 }
 
-TEST_F(FrameAt, sets_the_frame_options_in_order_after_the_base_ones) {
+TEST_F(FrameAt, sets_the_frame_options_in_order_after_the_base_and_quiet_ones) {
   FrameMap map(2, 1, 8, counting(8), nullptr);
   fake_mpv().command_ret_result = [&](const std::vector<std::string>&, mpv_node* n) {
     *n = map.node();
@@ -170,6 +170,19 @@ TEST_F(FrameAt, sets_the_frame_options_in_order_after_the_base_ones) {
                                       "ordered-chapters=no",
                                       "autoload-files=no",
                                       "resume-playback=no",
+                                      "config=no",
+                                      "load-scripts=no",
+                                      "osc=no",
+                                      "ytdl=no",
+                                      "load-stats-overlay=no",
+                                      "load-osd-console=no",
+                                      "load-auto-profiles=no",
+                                      "input-default-bindings=no",
+                                      "input-vo-keyboard=no",
+                                      "osd-level=0",
+                                      "sub-auto=no",
+                                      "cover-art-auto=no",
+                                      "audio-display=no",
                                       "aid=no",
                                       "sid=no",
                                       "vo=null",

@@ -28,24 +28,59 @@ const OptionPairs& base_options() {
   return options;
 }
 
+// Measured with libmpv 0.35.1: a handle left with the library's defaults
+// starts four scripts, each a thread with a Lua state of its own, and the
+// on-screen console's brings up the font configuration (some sixty files
+// read and the font folders looked through, for every handle). Where that
+// configuration cannot be read, in the sandbox, it fails at once and says so
+// on standard error; where it can, it was most of a probe's time.
+const OptionPairs& quiet_options() {
+  static const OptionPairs options{
+      // No mpv.conf, input.conf or scripts from the user's folders.
+      {"config", "no"},
+      {"load-scripts", "no"},
+      // The built-in scripts.
+      {"osc", "no"},
+      {"ytdl", "no"},
+      {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"},
+      // No keys, no on-screen display, no subtitles or cover art looked for
+      // beside the file. (No subtitle track is chosen: a probe chooses no
+      // track at all, a frame handle says sid=no itself.)
+      {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"},
+      {"osd-level", "0"},
+      {"sub-auto", "no"},
+      {"cover-art-auto", "no"},
+      {"audio-display", "no"},
+  };
+  return options;
+}
+
 plim::Result<mpv_handle*> mpv_make(const MpvApi& api, const OptionPairs& extra) {
+  struct Option {
+    std::string name;
+    std::string value;
+    bool required;
+  };
   // Every text is checked before the library is asked for anything.
-  std::vector<std::pair<std::string, std::string>> strings;
-  strings.reserve(base_options().size() + extra.size());
-  for (const auto* pairs : {&base_options(), &extra}) {
+  std::vector<Option> strings;
+  strings.reserve(base_options().size() + quiet_options().size() + extra.size());
+  for (const auto* pairs : {&base_options(), &quiet_options(), &extra}) {
     for (const auto& [name, value] : *pairs) {
       auto c_name = c_string(name);
       if (!c_name) return plim::failure(std::move(c_name.error()));
       auto c_value = c_string(value);
       if (!c_value) return plim::failure(std::move(c_value.error()));
-      strings.emplace_back(std::move(*c_name), std::move(*c_value));
+      strings.push_back({std::move(*c_name), std::move(*c_value), pairs != &quiet_options()});
     }
   }
   mpv_handle* handle = api.create();
   if (handle == nullptr) return plim::failure("mpv_create answered null");
-  for (const auto& [name, value] : strings) {
+  for (const auto& [name, value, required] : strings) {
     const int result = api.set_option_string(handle, name.c_str(), value.c_str());
-    if (result < 0) {
+    if (result < 0 && required) {
       api.terminate_destroy(handle);
       return plim::failure(fmt::format("mpv_set_option_string {}={}: {}", quoted_text(name),
                                        quoted_text(value), mpv_error_text(api, result)));

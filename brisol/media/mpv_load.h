@@ -24,9 +24,17 @@ using OptionPairs = std::vector<std::pair<std::string, std::string>>;
 // What every probe and frame handle gets first, in this order.
 const OptionPairs& base_options();
 
-// A handle with the base options, then `extra`, each set by a call of its
-// own, then initialised. Every failure after the library made a handle has
-// destroyed it.
+// What every probe and frame handle gets next: it turns off what the library
+// would otherwise load for a player and a handle that probes or grabs one
+// frame never uses (configuration files, scripts, on-screen display,
+// subtitles, input bindings). A library that refuses one of them still
+// makes the handle; it only loads more.
+const OptionPairs& quiet_options();
+
+// A handle with the base options, the quiet options, then `extra`, each set
+// by a call of its own, then initialised. A refused base or extra option
+// fails the handle; a refused quiet option is passed over. Every failure
+// after the library made a handle has destroyed it.
 plim::Result<mpv_handle*> mpv_make(const MpvApi& api, const OptionPairs& extra);
 
 struct Loaded {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "brisol/media/mpv_probe.h"
 #include "brisol/media/mpv_versions.h"
 #include "brisol/media/testing/fake_mpv.h"
@@ -38,6 +40,19 @@ TEST_F(Jobs, a_probe_reads_its_three_properties_after_the_file_loaded) {
       "option 1 ordered-chapters=no",
       "option 1 autoload-files=no",
       "option 1 resume-playback=no",
+      "option 1 config=no",
+      "option 1 load-scripts=no",
+      "option 1 osc=no",
+      "option 1 ytdl=no",
+      "option 1 load-stats-overlay=no",
+      "option 1 load-osd-console=no",
+      "option 1 load-auto-profiles=no",
+      "option 1 input-default-bindings=no",
+      "option 1 input-vo-keyboard=no",
+      "option 1 osd-level=0",
+      "option 1 sub-auto=no",
+      "option 1 cover-art-auto=no",
+      "option 1 audio-display=no",
       "option 1 track-auto-selection=no",
       "initialize 1",
       "command 1 loadfile /films/a.mp4",
@@ -100,6 +115,27 @@ TEST_F(Jobs, making_the_handle_fails_with_the_library_words_and_destroys_it) {
     EXPECT_EQ(mpv_probe(fake_api(), "a.mp4", 10).error(), c.failure);
     EXPECT_EQ(fake_mpv().live_now(), 0u) << c.failure;
   }
+}
+
+// A library without one of the options that only spare work (an older or
+// newer one may name them otherwise) still probes; the others stay required.
+TEST_F(Jobs, a_refused_quiet_option_is_passed_over_and_the_probe_goes_on) {
+  auto& f = fake_mpv();
+  for (const auto& [name, value] : quiet_options()) f.option_results[name + "=" + value] = MPV_ERROR_OPTION_NOT_FOUND;
+  f.events = {{MPV_EVENT_START_FILE}, {MPV_EVENT_FILE_LOADED}};
+  f.properties = {{"duration", "4.000000"}};
+  const auto probe = mpv_probe(fake_api(), "a.mp4", 10);
+  ASSERT_TRUE(probe) << probe.error();
+  EXPECT_EQ(probe->duration, "4.000000");
+  const auto calls = f.calls_now();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "option 1 track-auto-selection=no"), calls.end());
+  EXPECT_EQ(calls.back(), "destroy 1");
+
+  SetUp();
+  fake_mpv().option_results["track-auto-selection=no"] = MPV_ERROR_OPTION_NOT_FOUND;
+  EXPECT_EQ(mpv_probe(fake_api(), "a.mp4", 10).error(),
+            R"(mpv_set_option_string "track-auto-selection"="no": option not found)");
+  EXPECT_EQ(fake_mpv().live_now(), 0u);
 }
 
 TEST_F(Jobs, a_path_with_a_null_byte_fails_after_the_handle_is_made_and_destroys_it) {

@@ -97,6 +97,18 @@ TEST_F(RealMpv, probes_running_time_format_and_tracks_as_ffprobe_sees_them) {
   }
 }
 
+// The quiet options are passed over when refused, so a name the library
+// does not know would go unnoticed but for this.
+TEST_F(RealMpv, knows_every_quiet_option) {
+  mpv_handle* handle = api().create();
+  ASSERT_NE(handle, nullptr);
+  for (const auto& [name, value] : quiet_options()) {
+    const int result = api().set_option_string(handle, name.c_str(), value.c_str());
+    EXPECT_GE(result, 0) << name << "=" << value << ": " << api().error_string(result);
+  }
+  api().terminate_destroy(handle);
+}
+
 TEST_F(RealMpv, missing_and_junk_files_fail_with_the_library_reason) {
   EXPECT_EQ(mpv_probe(api(), clip("missing.mp4"), 10).error(),
             "the media library could not open it: loading failed");

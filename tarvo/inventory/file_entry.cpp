@@ -232,6 +232,10 @@ plim::Result<EntryLine> file_entry(const WalkItem& item, SharedProgress& progres
     auto hash = whole_file_digests(fd.get(), size, progress, options, buffer);
     if (!hash) return plim::failure(std::move(hash.error()));
     line.record["hash"] = std::move(*hash);
+    // A stop cut the digests short, so the run writes nothing for this file:
+    // the tips digest and the probe (seconds, for a big video) would only
+    // hold the stop back.
+    if (progress.is_stopped()) return line;
   } else {
     progress.bytes += size;
   }

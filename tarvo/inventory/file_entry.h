@@ -13,7 +13,8 @@
 // chunk of 64 KiB or more is digested on one short-lived thread per digest,
 // all joined before the next read. The SharedProgress is kept current
 // (path, size, read, bytes) and its stopped flag is looked at before every
-// read of the digests.
+// read of the digests; a stop there answers at once, the line without its
+// tips digest and probe (the run writes nothing for such a file).
 
 #include <cstdint>
 #include <functional>

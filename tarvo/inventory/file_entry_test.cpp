@@ -183,6 +183,33 @@ TEST(InventoryFileEntry, a_stop_during_the_digests_ends_the_read_without_a_size_
   EXPECT_EQ(progress_snapshot(*progress).read, 1048576u);
 }
 
+// The run writes nothing for a file whose digests a stop cut short, so a
+// stop there does not wait for the probe, which for a big video can take
+// seconds; with no digest on, the entry is written and so probed.
+TEST(InventoryFileEntry, a_stop_during_the_digests_of_a_video_answers_without_probing_it) {
+  TempTree tree;
+  const std::string path = tree.file("big.mp4", random_bytes(3 * 1048576, 9));
+  Options options = all_digests();
+  options.video = {".mp4"};
+  Entry entry;
+  entry.progress = make_shared_progress([&](const Progress& p) {
+    if (p.read > 0) entry.progress->stop();
+  });
+  const auto stopped = entry.of(path, options);
+  ASSERT_TRUE(stopped) << stopped.error();
+  EXPECT_EQ(progress_snapshot(*entry.progress).read, 1048576u);
+  EXPECT_TRUE(entry.probed.empty());
+  EXPECT_FALSE(stopped->record.contains("ffmpeg"));
+
+  Entry undigested;
+  undigested.progress->stop();
+  options.sha1 = options.sha256 = options.blake3 = false;
+  const auto written = undigested.of(path, options);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(undigested.probed, std::vector<std::string>{path});
+  EXPECT_EQ(written->tips.size(), 52u);
+}
+
 TEST(InventoryFileEntry, what_cannot_be_opened_as_a_regular_file_is_a_failure) {
   TempTree tree;
   Entry entry;

@@ -93,6 +93,55 @@ TEST(InventoryPanel, takes_a_chosen_folder_into_documents_in_process_and_sandbox
   }
 }
 
+// A click on Stop while the run digests a file far too big to read whole in
+// the time allowed: the run ends stopped, in the window's own process and
+// in the sandboxed one. The file is named as a video, which the run would
+// otherwise probe after its digests, a stop or no stop.
+TEST(InventoryPanel, a_click_on_stop_ends_a_run_digesting_a_big_video_at_once_in_process_and_sandboxed) {
+  InventoryPage v;
+  NEED(v);
+  const fs::path documents = v.desktop.home() / "Documents";
+  const fs::path folder = v.desktop.home() / "Pictures";
+  fs::create_directories(documents);
+  fs::create_directories(folder);
+  std::ofstream(folder / "a.txt") << "one\n";
+  // 1 TiB that takes no room on the disk: minutes to digest at any speed.
+  const int big = ::open((folder / "z-big.mkv").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(big, 0);
+  ASSERT_EQ(::ftruncate(big, 1LL << 40), 0);
+  ::close(big);
+  ASSERT_TRUE(eventually([&] { return v.desktop.visible_windows("Vamu").size() == 1; }))
+      << v.desktop.launch_logs();
+  v.window = v.desktop.visible_windows("Vamu").front();
+  v.desktop.run("xdotool windowactivate --sync " + v.window + " key --clearmodifiers t");
+  ASSERT_TRUE(eventually([&] { return v.panel_text().find("Vamu Inventory") != std::string::npos; }));
+  // SHA-256 on.
+  v.page.script("document.querySelectorAll('.inventoryPanel input[type=checkbox]')[1].click(); return 0");
+
+  const fs::path output = documents / "vamu-inventory.txt";
+  for (const char* process : {"main", "sandbox"}) {
+    if (std::string(process) == "sandbox") {
+      v.page.script("document.querySelectorAll('.inventoryPanel input[type=radio]')[1].click(); return 0");
+    }
+    v.take_where_the_box_starts();
+    ASSERT_TRUE(eventually([&] { return v.panel_text().find("z-big.mkv (") != std::string::npos; }, 90s))
+        << v.panel_text() << v.desktop.launch_logs();
+    const auto stop = v.page.script(
+        "const b = [...document.querySelectorAll('.inventoryPanel button')].find((e) => e.textContent === 'Stop');"
+        "const r = b.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+    ASSERT_TRUE(stop.is_array()) << described(stop);
+    v.desktop.run("xdotool mousemove --sync --window " + v.window + " " + std::to_string(stop[0].get<int>()) + " " +
+                  std::to_string(stop[1].get<int>()) + " click 1");
+    EXPECT_TRUE(eventually([&] { return v.panel_text().find(", stopped") != std::string::npos; }, 30s))
+        << process << ": " << v.panel_text();
+    const std::string text = read_file(output);
+    EXPECT_EQ(last_line(text).rfind("# " + folder.string() + " in the " + process + " process, stopped in ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find(folder.string() + "/a.txt"), std::string::npos) << text;
+    EXPECT_EQ(text.find("z-big.mkv"), std::string::npos) << "no entry for the file the stop cut short: " << text;
+  }
+}
+
 TEST(InventoryPanel,
      a_second_window_on_the_output_another_window_writes_is_refused_and_the_file_stays_whole) {
   Desktop desktop;

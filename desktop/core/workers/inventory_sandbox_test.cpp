@@ -225,6 +225,23 @@ TEST(InventorySandbox, the_crash_option_fails_the_run_with_the_signal_in_hexadec
                          scratch.path("tree/big.bin") + ", exit code: 0x8000000b\n");
 }
 
+// The child's last lines travel in the failure text: they say what went
+// wrong and nothing else. (A probe used to bring up the font configuration,
+// which the sandbox keeps out, and its complaints filled those lines.)
+TEST(InventorySandbox, a_failed_run_that_probed_a_video_names_only_the_failure) {
+  const Scratch scratch;
+  scratch.write("tree/a.mp4", "no media in these bytes\n");
+  inv::Options options;
+  options.video = {".mp4"};
+  options.sandbox = true;
+  // Every write fails there, the first entry's among them, after its probe.
+  const WorkerEnd end = command_line_inventory(request_line(scratch.tree(), "/dev/full", options));
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(end.err, "inventory: the sandbox process ended without finishing, reading " +
+                         scratch.path("tree/a.mp4") +
+                         ", exit code: 1; /dev/full: No space left on device (os error 28)\n");
+}
+
 TEST(InventorySandbox, a_child_that_cannot_fence_itself_in_ends_with_3_and_says_why) {
   const Scratch scratch;
   scratch.write("tree/a.txt", "a");

@@ -90,6 +90,18 @@ describe('the inventory panel', () => {
     expect(wrapper.findAll('button').map((b) => b.element.disabled)).toEqual([false, true])
   })
 
+  it('sends the stop at the click, with a progress request still unanswered', async () => {
+    core.answers.dialog_open = ['/home/me/Videos']
+    core.answers.inventory_take = () => new Promise(() => {})
+    core.answers.inventory_progress = () => new Promise(() => {}) // the core is slow to answer it
+    wrapper = mount(InventoryPanel)
+    await wrapper.find('button').trigger('click')
+    await vi.advanceTimersByTimeAsync(40)
+    expect(asked()).toBe(1)
+    await wrapper.findAll('button')[1].trigger('click')
+    expect(core.calls.filter(([n]) => n === 'inventory_stop')).toEqual([['inventory_stop', { output: '/home/me/Documents/vamu-inventory.txt' }]])
+  })
+
   it('shows a failed run\'s text', async () => {
     core.answers.dialog_open = ['/home/me/Videos']
     core.answers.inventory_take = () => { throw 'inventory: one is already writing /home/me/Documents/vamu-inventory.txt' }
