@@ -234,6 +234,13 @@ void write_value(JsonWriter& writer, const Json& value) {
   }
 }
 
+template <class Integer>
+void append_integer(std::string& out, Integer value) {
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, written.ptr);
+}
+
 template <class Json>
 void dump_value(std::string& out, const Json& value) {
   switch (value.type()) {
@@ -264,8 +271,20 @@ void dump_value(std::string& out, const Json& value) {
     case nlohmann::json::value_t::string:
       append_json_string(out, value.template get_ref<const typename Json::string_t&>());
       break;
+    case nlohmann::json::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
+      break;
+    case nlohmann::json::value_t::null:
+      out += "null";
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      append_integer(out, value.template get<std::uint64_t>());
+      break;
+    case nlohmann::json::value_t::number_integer:
+      append_integer(out, value.template get<std::int64_t>());
+      break;
     default:
-      // Numbers, booleans and null hold no text: nlohmann's own forms.
+      // Doubles (and what a JSON text never holds): nlohmann's own forms.
       out += value.dump();
       break;
   }
