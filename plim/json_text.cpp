@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "plim/utf8.h"
 
 namespace plim {
 
@@ -74,8 +75,24 @@ std::string json_number(double value) {
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      const std::size_t length = utf8_sequence_at(text, at);
+      if (length == 0) {
+        // A byte of a name that is not UTF-8: its escape (byte_escapes.h).
+        out += "\\udc";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+        ++at;
+      } else {
+        out.append(text.substr(at, length));
+        at += length;
+      }
+      continue;
+    }
+    ++at;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -217,7 +234,75 @@ void write_value(JsonWriter& writer, const Json& value) {
   }
 }
 
+template <class Integer>
+void append_integer(std::string& out, Integer value) {
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, written.ptr);
+}
+
+template <class Json>
+void dump_value(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        append_json_string(out, it.key());
+        out += ':';
+        dump_value(out, it.value());
+      }
+      out += '}';
+      break;
+    }
+    case nlohmann::json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out += ',';
+        first = false;
+        dump_value(out, element);
+      }
+      out += ']';
+      break;
+    }
+    case nlohmann::json::value_t::string:
+      append_json_string(out, value.template get_ref<const typename Json::string_t&>());
+      break;
+    case nlohmann::json::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
+      break;
+    case nlohmann::json::value_t::null:
+      out += "null";
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      append_integer(out, value.template get<std::uint64_t>());
+      break;
+    case nlohmann::json::value_t::number_integer:
+      append_integer(out, value.template get<std::int64_t>());
+      break;
+    default:
+      // Doubles (and what a JSON text never holds): nlohmann's own forms.
+      out += value.dump();
+      break;
+  }
+}
+
 }  // namespace
+
+std::string json_dump(const nlohmann::json& value) {
+  std::string out;
+  dump_value(out, value);
+  return out;
+}
+
+std::string json_dump(const nlohmann::ordered_json& value) {
+  std::string out;
+  dump_value(out, value);
+  return out;
+}
 
 std::string json_text(const nlohmann::json& value, JsonLayout layout) {
   std::string out;

@@ -10,7 +10,9 @@
 // that is not finite is written as null. Integers are written in decimal.
 //
 // Strings escape the quotation mark, the backslash and the characters below
-// 0x20 (\b \t \n \f \r, else \u00xx), nothing else; the caller hands UTF-8.
+// 0x20 (\b \t \n \f \r, else \u00xx); valid UTF-8 is written as it stands,
+// and each byte that is not part of it as \udc80 to \udcff (byte_escapes.h),
+// so that a name that is not UTF-8 reads back as its own bytes.
 //
 // A JsonWriter appends to a string it borrows; beyond that string's growth it
 // keeps one byte per level of nesting.
@@ -69,5 +71,12 @@ class JsonWriter {
 // order (sorted by key bytes for nlohmann::json, insertion for ordered_json).
 std::string json_text(const nlohmann::json& value, JsonLayout layout = JsonLayout::Compact);
 std::string json_text(const nlohmann::ordered_json& value, JsonLayout layout = JsonLayout::Compact);
+
+// A JSON value's compact text as nlohmann's dump writes it (its number
+// forms, no whitespace), but with strings and keys written as above: where
+// the dump would refuse a byte that is not UTF-8, or write U+FFFD for it,
+// this writes its escape. For command answers and events to the page.
+std::string json_dump(const nlohmann::json& value);
+std::string json_dump(const nlohmann::ordered_json& value);
 
 }  // namespace plim

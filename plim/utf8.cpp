@@ -45,6 +45,11 @@ std::size_t sequence_at(std::string_view s, std::size_t at, std::size_t& bad) {
 
 }  // namespace
 
+std::size_t utf8_sequence_at(std::string_view bytes, std::size_t at) {
+  std::size_t bad = 0;
+  return sequence_at(bytes, at, bad);
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0, bad = 0;
   while (at < bytes.size()) {

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "plim/json_read.h"
+#include "plim/utf8.h"
 #include "tarvo/listing/test_tree.h"
 
 namespace tarvo::inventory {
@@ -72,6 +76,40 @@ TEST(InventoryLines, a_small_tree_gives_the_golden_output) {
   EXPECT_EQ(p.bytes, 35u);
   EXPECT_EQ(p.path, tree.path("sub/b.bin"));
   EXPECT_FALSE(p.stopped);
+}
+
+// The path field of an entry: the JSON string after the first space, read
+// back into the bytes it stands for.
+std::string entry_path(const std::string& line) {
+  const std::size_t open = line.find(' ') + 1;
+  std::size_t close = open + 1;
+  while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2u : 1u;
+  const auto read = plim::read_json(line.substr(open, close + 1 - open));
+  return read && read->is_string() ? read->get<std::string>() : "<not a JSON string>";
+}
+
+TEST(InventoryLines, names_that_are_not_utf8_are_written_so_that_they_lead_back_to_their_files) {
+  TempTree tree;
+  tree.file("bad\xff.bin", "one");
+  tree.file("bad\xfe.bin", "two");
+  tree.file("dir_\xff\xfe/in.bin", "three");
+  tree.file("caf\xc3\xa9.txt", "four");
+  LinesRun run;
+  const std::string output = tree.path("out.txt");
+  ASSERT_TRUE(run.into(tree.root(), output, Options{}));
+  const std::string text = file_text(output);
+  EXPECT_TRUE(plim::is_valid_utf8(text)) << "the output file stays UTF-8 text";
+  EXPECT_NE(text.find("/bad\\udcff.bin\""), std::string::npos) << text;
+  EXPECT_NE(text.find("/caf\xc3\xa9.txt\""), std::string::npos) << "a UTF-8 name is written as before";
+  std::set<std::string> paths;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string path = entry_path(line);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << line;
+    paths.insert(path);
+  }
+  EXPECT_EQ(paths, (std::set<std::string>{tree.path("bad\xff.bin"), tree.path("bad\xfe.bin"),
+                                          tree.path("dir_\xff\xfe/in.bin"), tree.path("caf\xc3\xa9.txt")}));
 }
 
 TEST(InventoryLines, the_output_file_is_left_out_by_any_spelling_or_link) {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "plim/byte_escapes.h"
+
 namespace tarvo::inventory {
 namespace {
 
@@ -127,6 +129,11 @@ bool RecordReader::string_body(std::string& out) {
       case 'u': {
         std::uint32_t code = 0;
         if (!hex4(code)) return false;
+        // A byte of a name that is not UTF-8, as our own writer escapes it.
+        if (plim::is_byte_escape(code)) {
+          out += plim::escaped_byte(code);
+          break;
+        }
         if (code >= 0xDC00 && code <= 0xDFFF) return fail("lone trailing surrogate in hex escape");
         if (code >= 0xD800 && code <= 0xDBFF) {
           if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {

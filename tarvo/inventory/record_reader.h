@@ -3,7 +3,8 @@
 // byte by byte, reading the members a record asks for and skipping the
 // rest, and keeps the first failure with the place it was found. It builds
 // no tree and reads only the bytes of the text it is given; nesting deeper
-// than 128 levels is refused.
+// than 128 levels is refused. A lone escape \udc80 to \udcff is the byte of a
+// name that is not UTF-8 (plim/byte_escapes.h) and reads as that byte.
 
 #include <cstddef>
 #include <cstdint>

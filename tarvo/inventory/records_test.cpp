@@ -42,6 +42,26 @@ TEST(InventoryRecords, records_come_back_from_their_own_lines) {
   EXPECT_EQ(progress_from_text(" \t" + progress_json(p) + "\r\n").value(), p);
 }
 
+TEST(InventoryRecords, paths_that_are_not_utf8_come_back_as_their_own_bytes) {
+  Request r = sample_request();
+  r.folder = "/home/u/dir_\xff\xfe";
+  r.output = "/home/u/inventory \xe9\xed\xb2\x80.txt";
+  const std::string line = request_json(r);
+  EXPECT_NE(line.find(R"("folder":"/home/u/dir_\udcff\udcfe")"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("output":"/home/u/inventory \udce9\udced\udcb2\udc80.txt")"), std::string::npos)
+      << line;
+  EXPECT_EQ(request_from_text(line + "\n").value(), r);
+  Progress p{1, 2, 3, 4, 5, "/a/bad\xff.bin", false};
+  EXPECT_EQ(progress_json(p), R"({"folders":1,"files":2,"bytes":3,"size":4,"read":5,)"
+                              R"("path":"/a/bad\udcff.bin","stopped":false})");
+  EXPECT_EQ(progress_from_text(progress_json(p)).value(), p);
+  // Escapes that stand for no byte stay refused.
+  EXPECT_EQ(progress_from_text(R"([1,2,3,4,5,"\udc7f",true])").error(),
+            "lone trailing surrogate in hex escape at line 1 column 18");
+  EXPECT_EQ(progress_from_text(R"([1,2,3,4,5,"\ud800",true])").error(),
+            "lone leading surrogate in hex escape at line 1 column 18");
+}
+
 TEST(InventoryRecords, arrays_are_read_by_position) {
   const auto six = options_from_text(R"([true,false,true,false,[".avi"],true])");
   ASSERT_TRUE(six) << six.error();

@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "plim/os_error.h"
-#include "plim/utf8.h"
 #include "tarvo/listing/system_path.h"
 
 namespace tarvo {
@@ -77,7 +76,7 @@ plim::Result<std::vector<FolderEntry>> folder_entries(const std::string& path) {
   FolderReader::Entry e{};
   while (reader->next(e)) {
     FolderEntry out;
-    out.name = plim::lossy_utf8(e.name);
+    out.name = std::string(e.name);
     struct stat st {};
     EntryKind kind = e.kind;
     // Size and time need the entry's status; a folder that may be listed but
@@ -104,7 +103,7 @@ FolderPeek peek_reader(FolderReader& reader, const ExtensionSet& set) {
       case EntryKind::Link:
         break;
       case EntryKind::Folder:
-        peek.folders.push_back(plim::lossy_utf8(e.name));
+        peek.folders.emplace_back(e.name);
         break;
       case EntryKind::File:
         if (peek.files < FolderPeek::most_files && extension_counts(set, e.name)) ++peek.files;

@@ -28,7 +28,7 @@ namespace tarvo {
 // Exactly one of is_file, is_dir and is_symlink is true: a link is a link
 // whatever it points at, and FIFOs, sockets and devices are files.
 struct FolderEntry {
-  std::string name;
+  std::string name;  // the system's bytes, UTF-8 or not (plim/byte_escapes.h)
   bool is_file = false;
   bool is_dir = false;
   bool is_symlink = false;
@@ -41,7 +41,7 @@ struct FolderEntry {
 struct FolderPeek {
   static constexpr std::uint32_t most_files = 4294967295u;
   std::uint32_t files = 0;  // stays at most_files once there
-  std::vector<std::string> folders;
+  std::vector<std::string> folders;  // the system's bytes, as FolderEntry's name
 };
 
 enum class EntryKind { File, Folder, Link };

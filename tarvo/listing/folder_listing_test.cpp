@@ -71,7 +71,8 @@ TEST_F(Mixed, readdir_lists_every_entry_once_with_its_kind_and_never_dot_entries
       {"to_picture.jpg", false, false, true},
       {"dangling.jpg", false, false, true},
       {"pipe.jpg", true, false, false},
-      {"bad\xEF\xBF\xBDname", false, true, false},
+      // The name's own bytes, which lead back to it.
+      {"bad\xFFname", false, true, false},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(entries.count(c.name), 1u) << c.name;
@@ -90,7 +91,7 @@ TEST_F(Mixed, peek_counts_matching_files_and_lists_plain_subfolders_only) {
   ASSERT_TRUE(peek) << peek.error();
   // IMG_1.JPG and the FIFO: not photo.jpeg, not the hidden file, not the links.
   EXPECT_EQ(peek->files, 2u);
-  EXPECT_EQ(sorted(peek->folders), (std::vector<std::string>{"2024", "a b", "bad\xEF\xBF\xBDname"}));
+  EXPECT_EQ(sorted(peek->folders), (std::vector<std::string>{"2024", "a b", "bad\xFFname"}));
 
   peek = peek_folder(tree.path("d"), {});
   ASSERT_TRUE(peek);

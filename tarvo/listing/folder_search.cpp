@@ -45,10 +45,9 @@ SearchListing search_list(SearchContext& context, const std::string& path) {
   }
   if (context.pseudo.holds(reader->descriptor())) return {};
   FolderPeek peek = peek_reader(*reader, context.extensions);
+  // By their bytes, which a name that is not UTF-8 keeps, so that the walk
+  // enters it by its own name.
   std::sort(peek.folders.begin(), peek.folders.end());
-  // Names that differ only in bytes that are not UTF-8 come out as one text,
-  // one path; walking it once keeps every page moving on.
-  peek.folders.erase(std::unique(peek.folders.begin(), peek.folders.end()), peek.folders.end());
   return {peek.files, std::move(peek.folders)};
 }
 

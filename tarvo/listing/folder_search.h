@@ -4,7 +4,7 @@
 // order, and answers the folders with matching files that it met.
 //
 // The tree: a folder comes before its subfolders, and the subfolders of a
-// folder come in ascending order of their names as UTF-8 bytes, each with its
+// folder come in ascending order of their names' bytes, each with its
 // whole subtree before the next. Only what a peek keeps is part of the tree
 // (no name beginning with ".", no link), so the walk cannot loop; folders on
 // pseudo file systems are listed as empty.
@@ -28,7 +28,7 @@
 namespace tarvo {
 
 struct FoundFolder {
-  std::string path;  // as text; bytes that are not UTF-8 are U+FFFD
+  std::string path;  // the folder's bytes, UTF-8 or not (plim/byte_escapes.h)
   std::uint32_t files = 0;
   friend bool operator==(const FoundFolder&, const FoundFolder&) = default;
 };

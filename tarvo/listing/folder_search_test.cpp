@@ -9,7 +9,6 @@
 #include <random>
 #include <sstream>
 
-#include "plim/utf8.h"
 #include "tarvo/listing/test_tree.h"
 
 namespace tarvo {
@@ -268,11 +267,11 @@ void model_order(const Node& node, const std::string& path, std::vector<FoundFol
                  std::uint32_t& listed, std::uint32_t& refused) {
   std::vector<std::pair<std::string, const Node*>> visible;
   for (const Node& child : node.children) {
-    if (child.name.front() != '.') visible.emplace_back(plim::lossy_utf8(child.name), &child);
+    if (child.name.front() != '.') visible.emplace_back(child.name, &child);
   }
   std::sort(visible.begin(), visible.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, child] : visible) {
-    const bool enters = !child->unreadable && plim::is_valid_utf8(child->name);
+    const bool enters = !child->unreadable;
     ++listed;
     if (!enters) ++refused;
     order.push_back({joined(path, name), enters ? child->files : 0});
@@ -335,18 +334,31 @@ TEST(FolderSearch, pages_in_either_direction_give_the_whole_order_of_the_tree) {
   }
 }
 
-TEST(FolderSearch, names_that_come_out_as_one_text_are_walked_once) {
+TEST(FolderSearch, names_that_are_not_utf8_are_walked_by_their_own_bytes) {
   TempTree tree;
   tree.file("a\xFF/p.jpg");
   tree.file("a\xFE/p.jpg");
+  tree.file("a\xFE/inner/p.jpg");
   tree.file("a\xEF\xBF\xBD/p.jpg");  // a real U+FFFD
+  tree.file("dir_\xFF\xFE/p.jpg");
   VAMU_IN_CONFINED_CHILD(tree.root(), [] {
     SearchContext context;
-    EXPECT_EQ(search_list(context, "/").names, std::vector<std::string>{"a\xEF\xBF\xBD"});
+    EXPECT_EQ(search_list(context, "/").names,
+              (std::vector<std::string>{"a\xEF\xBF\xBD", "a\xFE", "a\xFF", "dir_\xFF\xFE"}));
+    const std::vector<FoundFolder> all = {
+        {"/a\xEF\xBF\xBD", 1}, {"/a\xFE", 1}, {"/a\xFE/inner", 1}, {"/a\xFF", 1}, {"/dir_\xFF\xFE", 1}};
     for (std::uint32_t examine : {0u, 1u, 1000u}) {
-      const std::vector<FoundFolder> met = all_pages("/", Direction::Forward, 1000, examine, 10);
-      EXPECT_EQ(met, (std::vector<FoundFolder>{{"/a\xEF\xBF\xBD", 1}})) << examine;
+      EXPECT_EQ(all_pages("/", Direction::Forward, 1000, examine, 10), all) << examine;
+      const FoundFolders whole = search("/", Direction::Forward, 1000, examine);
+      EXPECT_EQ(whole.refused, 0u) << "every folder is listed under its own name";
     }
+    // Resuming from a name that is not UTF-8 places the walk by its bytes.
+    const FoundFolders after = search("/a\xFE", Direction::Forward, 1000, 1000);
+    EXPECT_EQ(after.folders,
+              (std::vector<FoundFolder>{{"/a\xFE/inner", 1}, {"/a\xFF", 1}, {"/dir_\xFF\xFE", 1}}));
+    const FoundFolders before = search("/a\xFF", Direction::Backward, 1000, 1000);
+    EXPECT_EQ(before.folders,
+              (std::vector<FoundFolder>{{"/a\xFE/inner", 1}, {"/a\xFE", 1}, {"/a\xEF\xBF\xBD", 1}}));
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include "brisol/replace_file.h"
 #include "desktop/core/commands/command_modules.h"
+#include "plim/json_text.h"
 #include "tarvo/listing/file_time.h"
 #include "tarvo/listing/folder_listing.h"
 #include "tarvo/listing/path_stat.h"
@@ -20,8 +21,11 @@ namespace {
 
 // Records are written here rather than through a JSON value: their times are
 // 128-bit counts, which a JSON value cannot hold.
+// A name that is not UTF-8 goes with its bytes escaped (plim/byte_escapes.h).
 std::string json_text(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  plim::append_json_string(out, text);
+  return out;
 }
 
 const char* json_boolean(bool value) { return value ? "true" : "false"; }

@@ -18,6 +18,8 @@
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"
 #include "desktop/core/state/app.h"
+#include "plim/json_read.h"
+#include "plim/json_text.h"
 #include "tarvo/listing/folder_search.h"
 #include "tarvo/listing/test_tree.h"
 
@@ -45,7 +47,7 @@ struct DiskCommands : ::testing::Test {
     std::promise<Answer> answered;
     auto future = answered.get_future();
     EXPECT_TRUE(dispatcher.invoke(
-        {name, args.dump(), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}))
+        {name, plim::json_dump(args), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}))
         << name;
     EXPECT_EQ(future.wait_for(10s), std::future_status::ready) << name;
     return future.get();
@@ -167,7 +169,7 @@ TEST_F(DiskCommands, records_keep_their_keys_in_order) {
 
   tree.file(std::string("f/x\xFF\"y"));
   a = call("disk_readdir", {{"path", tree.path("f")}});
-  EXPECT_TRUE(a.body.starts_with("[{\"name\":\"x\xEF\xBF\xBD\\\"y\",")) << a.body;
+  EXPECT_TRUE(a.body.starts_with("[{\"name\":\"x\\udcff\\\"y\",")) << a.body;
 }
 
 TEST_F(DiskCommands, failures_answer_the_systems_text_alone) {
@@ -237,6 +239,45 @@ TEST_F(DiskCommands, find_folders_answers_one_page_and_where_it_stopped) {
                             {"want", 1},
                             {"examine", 1}});
   EXPECT_EQ(a.body, R"({"folders":[],"stopped":"","done":true,"examined":0,"refused":0})");
+}
+
+// The page takes the names from the answers' JSON and hands them back in its
+// arguments' JSON: a name that is not UTF-8 must survive both.
+TEST_F(DiskCommands, a_name_that_is_not_utf8_leads_from_every_answer_back_to_its_file) {
+  tree.file("odd/caf\xE9.png", "pixels");
+  tree.file("odd/dir_\xFF\xFE/in.jpg", "x");
+  tree.file("odd/dir_\xFF\xFE/\xED\xB2\x80.jpg", "y");
+  const std::string odd = tree.path("odd");
+  const auto answered = [](const Answer& a) {
+    EXPECT_EQ(a.kind, Answer::Kind::Json) << a.body;
+    return plim::read_json(a.body).value_or(nlohmann::json());
+  };
+
+  const nlohmann::json entries = answered(call("disk_readdir", {{"path", odd}}));
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry["name"]);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"caf\xE9.png", "dir_\xFF\xFE"}));
+  EXPECT_EQ(call("disk_read", {{"path", odd + "/" + names[0]}}).body, "pixels");
+  EXPECT_EQ(answered(call("disk_stat", {{"path", odd + "/" + names[1]}}))["is_dir"], true);
+
+  const nlohmann::json peek = answered(call("disk_peek", {{"path", odd}, {"extensions", {".png"}}}));
+  EXPECT_EQ(peek, (nlohmann::json{{"files", 1}, {"folders", {"dir_\xFF\xFE"}}}));
+
+  const nlohmann::json found = answered(
+      call("find_folders",
+           {{"from", odd}, {"forward", true}, {"extensions", {".jpg"}}, {"want", 5}, {"examine", 1000}}));
+  ASSERT_EQ(found["folders"].size(), 1u) << found.dump();
+  EXPECT_EQ(found["refused"], 0) << "the folder is listed under its own name";
+  const std::string inner = found["folders"][0]["path"];
+  EXPECT_EQ(inner, odd + "/dir_\xFF\xFE");
+  const nlohmann::json inside = answered(call("disk_readdir", {{"path", inner}}));
+  ASSERT_EQ(inside.size(), 2u);
+  for (const auto& entry : inside) {
+    EXPECT_EQ(call("disk_read", {{"path", inner + "/" + entry["name"].get<std::string>()}}).kind,
+              Answer::Kind::Raw)
+        << "the bytes ED B2 80 come back as themselves";
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "desktop/core/commands/command_modules.h"
 #include "plim/os_error.h"
-#include "plim/utf8.h"
 
 namespace desktop {
 
@@ -19,7 +18,7 @@ plim::Result<std::string> executable_path() {
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
-      return plim::lossy_utf8(buffer);
+      return buffer;
     }
     buffer.resize(buffer.size() * 2);
   }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plim/json_text.h"
 #include "plim/result.h"
 
 namespace desktop {
@@ -19,8 +20,10 @@ struct Answer {
 };
 
 inline Answer answer_null() { return {}; }
+// A path's bytes that are not UTF-8 go as their escapes (plim/byte_escapes.h),
+// so that the page can hand the path back.
 inline Answer answer_json(const nlohmann::ordered_json& value) {
-  return {Answer::Kind::Json, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+  return {Answer::Kind::Json, plim::json_dump(value)};
 }
 // A JSON text made elsewhere that must reach the page as it stands (member
 // order and number forms unchanged).

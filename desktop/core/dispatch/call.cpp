@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "plim/json_read.h"
+
 namespace desktop {
 namespace {
 
@@ -21,19 +23,20 @@ Call::Call(std::string_view command, std::string_view args_json, std::string win
   // The keys of each argument's own object, to find one given twice.
   std::string argument;
   std::unordered_set<std::string> seen;
-  const auto watch = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (event != nlohmann::json::parse_event_t::key || !parsed.is_string()) return true;
+  const auto watch = [&](int depth, const std::string& key) {
     if (depth == 1) {
-      argument = parsed.get<std::string>();
+      argument = key;
       seen.clear();
-    } else if (depth == 2 && !seen.insert(parsed.get<std::string>()).second) {
-      repeated_keys_[argument].push_back(parsed.get<std::string>());
+    } else if (depth == 2 && !seen.insert(key).second) {
+      repeated_keys_[argument].push_back(key);
     }
-    return true;
   };
-  args_ = nlohmann::json::parse(args_json, watch, false);
-  if (args_.is_discarded() || !args_.is_object()) {
+  // A path's bytes that are not UTF-8 come as their escapes (plim/byte_escapes.h).
+  auto parsed = plim::read_json(args_json, watch);
+  if (!parsed || !parsed->is_object()) {
     failure_ = fmt::format("command {}: the arguments are not a JSON object", command_);
+  } else {
+    args_ = std::move(*parsed);
   }
 }
 

@@ -183,6 +183,22 @@ TEST_F(Fixture, arguments_convert_to_their_types_and_unknown_keys_are_ignored) {
   EXPECT_EQ(a.body, R"(["vo=x11","mute=yes",1.5])");
 }
 
+TEST_F(Fixture, a_name_that_is_not_utf8_comes_in_and_goes_out_as_its_bytes_escaped) {
+  // The page's escapes for the bytes 0xE9 and 0xFF 0xFE reach the command as the bytes.
+  Answer a = call("disk_write", R"({"path":"/p/caf\udce9/dir_\udcff\uDCFE","data":[]})");
+  EXPECT_EQ(a.body, "/p/caf\xE9/dir_\xFF\xFE:");
+  // And an answer names them the same way, for the page to hand back.
+  a = call("find_folders",
+           R"({"from":"/p/caf\udce9","forward":true,"extensions":["\u00e9"],"want":1,"examine":1})");
+  EXPECT_EQ(a.body, "{\"from\":\"/p/caf\\udce9\",\"forward\":true,\"extensions\":[\"\xC3\xA9\"],"
+                    "\"want\":1,\"examine\":1}");
+  // Lone surrogates that stand for no byte are refused, as any text that is no JSON.
+  for (const char* lone : {R"(\ud800)", R"(\udc7f)", R"(\udfff)", R"(\udbff\udbff)"}) {
+    a = call("disk_write", std::string(R"({"path":"/p/)") + lone + R"(","data":[]})");
+    EXPECT_EQ(a.body, "command disk_write: the arguments are not a JSON object") << lone;
+  }
+}
+
 TEST_F(Fixture, names_are_matched_byte_for_byte) {
   for (const char* name : {"Disk_write", " disk_write", "disk_write ", "disk_writ", ""}) {
     EXPECT_FALSE(dispatcher.invoke({name, "{}", "window-1", answers.to(name)})) << name;

@@ -146,6 +146,38 @@ std::string opening(const std::string& body) {
   return body.size() <= most ? body : body.substr(0, most) + "…";
 }
 
+// WebDriver carries the program's arguments as JSON text, which holds no
+// bytes that are not UTF-8 (a file name from an old archive, say): such
+// arguments go into a script that starts the program with them, every byte
+// written as printf's octal escape, and the session starts the script.
+bool is_utf8_text(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
+fs::path program_with_arguments(const fs::path& folder, const std::vector<std::string>& arguments) {
+  const fs::path script = folder / "program-with-arguments.sh";
+  std::ofstream out(script, std::ios::binary);
+  out << "#!/bin/sh\nexec '" << VAMU_EXECUTABLE << "' \"$@\"";
+  for (const std::string& argument : arguments) {
+    out << " \"$(printf '";
+    for (const char c : argument) {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+      out << octal;
+    }
+    out << "')\"";
+  }
+  out << "\n";
+  out.close();
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
 }  // namespace
 
 std::string described(const nlohmann::json& answer) {
@@ -387,10 +419,16 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments,
   for (const auto& [key, value] : extra) env[key] = value;
   env["VAMU_AUTOMATION"] = "1";
   // Scripts may run long on a busy machine; the driver's own limit is 30 s.
+  std::string binary = VAMU_EXECUTABLE;
+  std::vector<std::string> args = arguments;
+  if (!std::all_of(arguments.begin(), arguments.end(), is_utf8_text)) {
+    binary = program_with_arguments(desktop.home().parent_path(), arguments).string();
+    args.clear();
+  }
   const nlohmann::json capabilities = {
       {"capabilities",
        {{"alwaysMatch",
-         {{"webkitgtk:browserOptions", {{"binary", VAMU_EXECUTABLE}, {"args", arguments}}},
+         {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}},
           {"timeouts", {{"script", script_seconds * 1000}}}}}}}};
   // The port is free when asked for but may be taken before the driver binds
   // it (another test run on the machine), and a start starved of time may

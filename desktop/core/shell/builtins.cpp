@@ -5,6 +5,7 @@
 #include "desktop/core/shell/gtk_shell.h"
 #include "desktop/core/shell/operation_arguments.h"
 #include "desktop/core/shell/operations.h"
+#include "plim/json_text.h"
 
 namespace desktop::shell {
 namespace {
@@ -24,7 +25,7 @@ Answer automation_emit(GtkShell& shell, const std::string& label, ShellWindow&, 
   if (!args.contains("event") || !args["event"].is_string() || !args.contains("payload")) {
     return answer_failure("shell: automation.emit takes an event name and a payload");
   }
-  shell.emit(label, args["event"].get<std::string>(), args["payload"].dump());
+  shell.emit(label, args["event"].get<std::string>(), plim::json_dump(args["payload"]));
   return answer_null();
 }
 

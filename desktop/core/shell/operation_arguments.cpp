@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "plim/json_read.h"
+#include "plim/utf8.h"
+
 namespace desktop::shell {
 namespace {
 
@@ -30,17 +33,18 @@ const char* folder_name(KnownFolder folder) {
 
 plim::Result<nlohmann::json> operation_arguments(std::string_view name, std::string_view args_json) {
   if (args_json.empty()) return nlohmann::json::object();
-  auto args = nlohmann::json::parse(args_json, nullptr, false);
-  if (!args.is_object())
+  auto args = plim::read_json(args_json);
+  if (!args || !args->is_object())
     return plim::failure("shell: the arguments of " + std::string(name) + " are not an object");
-  return args;
+  return std::move(*args);
 }
 
 plim::Result<std::string> title_argument(const nlohmann::json& args) {
   const auto found = args.find("title");
   if (found == args.end() || !found->is_string())
     return plim::failure("shell: window.set_title takes a title, a text");
-  return found->get<std::string>();
+  // GTK takes UTF-8 alone: a name's bytes that are not UTF-8 show as U+FFFD.
+  return plim::lossy_utf8(found->get<std::string>());
 }
 
 plim::Result<bool> decorations_argument(const nlohmann::json& args) {

@@ -21,6 +21,9 @@ TEST(OperationArguments, are_an_object_or_nothing_and_anything_else_is_refused) 
 TEST(OperationArguments, a_title_is_a_text_and_nothing_else) {
   EXPECT_EQ(*title_argument(json{{"title", "Bilder – ünï"}}), "Bilder – ünï");
   EXPECT_EQ(*title_argument(json{{"title", ""}}), "");
+  // A file name's byte that is not UTF-8 comes as its escape; GTK takes UTF-8 alone.
+  EXPECT_EQ(*title_argument(*operation_arguments("window.set_title", R"({"title":"caf\udce9.png"})")),
+            "caf\xEF\xBF\xBD.png");
   for (const json& bad : {json::object(), json{{"title", nullptr}}, json{{"title", 5}},
                           json{{"title", {"a"}}}, json{{"Title", "a"}}}) {
     EXPECT_EQ(title_argument(bad).error(), "shell: window.set_title takes a title, a text") << bad;

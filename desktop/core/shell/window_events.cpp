@@ -6,6 +6,7 @@
 
 #include "desktop/core/shell/gtk_shell.h"
 #include "desktop/core/windows/video_surfaces.h"
+#include "plim/json_text.h"
 
 namespace desktop::shell {
 namespace {
@@ -84,7 +85,7 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSel
     gtk_drag_finish(context, paths.empty() ? FALSE : TRUE, FALSE, time);
     // Other addresses are no files: a drop of none of them says nothing.
     if (!paths.empty())
-      watch.shell->emit(watch.label, "window:drop", nlohmann::json{{"paths", paths}}.dump());
+      watch.shell->emit(watch.label, "window:drop", plim::json_dump(nlohmann::json{{"paths", paths}}));
   });
 }
 

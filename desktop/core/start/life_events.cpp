@@ -38,8 +38,8 @@ void exit_steps(App& app) {
 
 std::vector<std::string> file_arguments(const std::vector<std::string>& arguments) {
   std::vector<std::string> files;
+  // A name that is not UTF-8 is still a file to open: its bytes stay.
   for (const auto& argument : arguments) {
-    if (!plim::is_valid_utf8(argument)) continue;
     struct stat st {};
     if (::stat(argument.c_str(), &st) != 0) continue;
     if (S_ISREG(st.st_mode)) files.push_back(argument);

@@ -65,8 +65,8 @@ TEST(FileArguments, keeps_existing_regular_files_in_order_and_follows_links) {
       "--note=Video",    b,           (t.path / "folder").string(), (t.path / "missing").string(),
       (t.path / "link.jpg").string(), (t.path / "dangling.jpg").string(), bad_name,
       (t.path / "pipe").string(),     a};
-  EXPECT_EQ(file_arguments(args),
-            (std::vector<std::string>{b, (t.path / "link.jpg").string(), a}));
+  // A name that is not UTF-8 is a file like any other.
+  EXPECT_EQ(file_arguments(args), (std::vector<std::string>{b, (t.path / "link.jpg").string(), bad_name, a}));
   // "--note=" is a file argument only when such a file exists.
   const auto here = fs::current_path();
   fs::current_path(t.path);

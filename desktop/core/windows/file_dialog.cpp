@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "desktop/core/windows/shell.h"
-#include "plim/utf8.h"
 
 namespace desktop {
 
@@ -55,59 +54,11 @@ DialogPlan dialog_plan(const DialogRequest& request) {
   return plan;
 }
 
-std::string quoted_path(const std::string& bytes) {
-  std::string out = "\"";
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    // The longest valid UTF-8 sequence starting here, if any.
-    std::size_t length = 0;
-    for (std::size_t n = 1; n <= 4 && at + n <= bytes.size(); ++n) {
-      if (plim::is_valid_utf8(std::string_view(bytes).substr(at, n))) {
-        length = n;
-        break;
-      }
-    }
-    if (length == 0) {
-      out += fmt::format("\\x{:02X}", static_cast<unsigned char>(bytes[at]));
-      ++at;
-      continue;
-    }
-    const char c = bytes[at];
-    if (length == 1) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-          } else {
-            out += c;
-          }
-      }
-    } else {
-      out.append(bytes, at, length);
-    }
-    at += length;
-  }
-  return out + "\"";
-}
-
-plim::Result<std::vector<std::string>> chosen_texts(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    if (!plim::is_valid_utf8(path)) return plim::failure("the path chosen is not text: " + quoted_path(path));
-  }
-  return paths;
-}
-
 plim::Result<std::vector<std::string>> file_dialog(Shell& shell, const DialogRequest& request,
                                                    const std::string& window) {
-  auto chosen = shell.file_dialog(dialog_plan(request), window);
-  if (!chosen) return plim::failure(std::move(chosen.error()));
-  return chosen_texts(*chosen);
+  // The paths as the file system names them, UTF-8 or not: the answer's JSON
+  // carries a byte that is not UTF-8 as its escape (plim/byte_escapes.h).
+  return shell.file_dialog(dialog_plan(request), window);
 }
 
 }  // namespace desktop

@@ -57,14 +57,6 @@ DialogPlan dialog_plan(const DialogRequest& request);
 // "*.JPG" and "*.jpg" alike: "*.[jJ][pP][gG]".
 std::string extension_pattern(const std::string& extension);
 
-// The chosen paths as texts; a path that is not valid UTF-8 fails the whole
-// answer with "the path chosen is not text: " and the path quoted.
-plim::Result<std::vector<std::string>> chosen_texts(const std::vector<std::string>& paths);
-
-// A path in double quotes, with the quotation mark, the backslash and the
-// control characters escaped and each byte that is not UTF-8 as \xHH.
-std::string quoted_path(const std::string& bytes);
-
 // Shows the box for `request`, owned by the window `window` (empty: none),
 // and answers the chosen paths; none when the user cancelled.
 plim::Result<std::vector<std::string>> file_dialog(Shell& shell, const DialogRequest& request,

@@ -80,14 +80,6 @@ TEST(DialogPlan, extension_patterns_match_either_case_and_nothing_but_the_extens
   EXPECT_EQ(extension_pattern("é"), "*.é") << "only ASCII letters have a second case here";
 }
 
-TEST(ChosenTexts, answers_every_path_or_fails_on_the_first_that_is_not_text) {
-  EXPECT_EQ(*chosen_texts({"/a/b.jpg", "/a/ç.png"}), (std::vector<std::string>{"/a/b.jpg", "/a/ç.png"}));
-  EXPECT_TRUE(chosen_texts({})->empty());
-  EXPECT_EQ(chosen_texts({"/a/ok", "/a/b\xff\xfe.jpg", "/c\x80"}).error(),
-            "the path chosen is not text: \"/a/b\\xFF\\xFE.jpg\"");
-  EXPECT_EQ(quoted_path("/q\"\\\n\t\x01\xe2\x82/\xe2\x82\xac"), "\"/q\\\"\\\\\\n\\t\\u{1}\\xE2\\x82/€\"");
-}
-
 // A shell whose file box answers what the test says and keeps what it was
 // asked.
 struct FakeBoxes : Shell {
@@ -151,12 +143,19 @@ TEST_F(DialogCommands, dialog_save_answers_the_first_path_chosen) {
             "\"/tmp/out.txt\"");
 }
 
-TEST_F(DialogCommands, failures_of_the_box_and_of_the_arguments_are_answered_as_texts) {
-  shell.answer = std::vector<std::string>{"/tmp/\xc3("};
+TEST_F(DialogCommands, a_path_that_is_not_utf8_is_answered_with_its_bytes_escaped) {
+  // The file system's bytes, never the box's display name for them.
+  shell.answer = std::vector<std::string>{"/a/odd_\xff\xfe.mp3", "/a/\xc3(", "/a/\xc3\xa7.png"};
   Answer a = call("dialog_open", all_open_keys);
-  EXPECT_EQ(a.kind, Answer::Kind::Failure);
-  EXPECT_EQ(a.body, "the path chosen is not text: \"/tmp/\\xC3(\"");
+  EXPECT_EQ(a.kind, Answer::Kind::Json);
+  EXPECT_EQ(a.body, R"(["/a/odd_\udcff\udcfe.mp3","/a/\udcc3(","/a/ç.png"])");
+  shell.answer = std::vector<std::string>{"/tmp/caf\xe9.txt"};
+  EXPECT_EQ(call("dialog_save", R"({"start":"","name":"","kind":"","extensions":[]})").body,
+            R"("/tmp/caf\udce9.txt")");
+}
 
+TEST_F(DialogCommands, failures_of_the_box_and_of_the_arguments_are_answered_as_texts) {
+  Answer a;
   shell.answer = plim::failure("dialog: the choice is not a file on this machine: sftp://h/x");
   EXPECT_EQ(call("dialog_open", all_open_keys).body, "dialog: the choice is not a file on this machine: sftp://h/x");
 

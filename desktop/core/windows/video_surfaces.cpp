@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "plim/utf8.h"
+#include "plim/json_text.h"
 
 namespace desktop {
 
@@ -45,8 +45,7 @@ std::string video_mouse_json(std::string_view kind, std::int32_t x, std::int32_t
 }
 
 std::string video_drop_json(const std::vector<std::string>& paths) {
-  return nlohmann::ordered_json{{"paths", paths}}.dump(-1, ' ', false,
-                                                       nlohmann::json::error_handler_t::replace);
+  return plim::json_dump(nlohmann::ordered_json{{"paths", paths}});
 }
 
 std::int32_t video_coordinate(double logical, int scale) {
@@ -112,7 +111,8 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
     path += byte;
     i += 2;
   }
-  return plim::lossy_utf8(path);
+  // The name's own bytes, UTF-8 or not: the page hands them back to open the file.
+  return path;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(PathsFromUriList, takes_local_files_in_order_and_passes_over_the_rest) {
        {"/x/y.ogg", "/z.flac"}},
       {"file://otherhost/share/a.mkv\r\nfile:///ok", {"/ok"}},
       {"file:///caf%C3%A9.mp3", {"/caf\xC3\xA9.mp3"}},
-      {"file:///bad%FFname", {"/bad\xEF\xBF\xBDname"}},
+      {"file:///bad%FFname", {"/bad\xFFname"}},  // the name's bytes, which lead back to the file
       {"file:///a%2Fb\nfile:///nul%00\nfile:///short%4\nfile:///odd%zz\nfile:///fine", {"/fine"}},
       {"FILE:///UPPER\n", {"/UPPER"}},
       {"file:///a.mkv?x=1#frag", {"/a.mkv"}},

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 
 #include "brisol/sandbox/sandboxed_inventory.h"
 #include "brisol/sandbox/testing/worker_process.h"
+#include "plim/json_read.h"
 #include "tarvo/inventory/records.h"
 
 namespace {
@@ -122,6 +124,49 @@ TEST(InventorySandbox, the_child_writes_the_same_lines_as_the_run_in_this_proces
   EXPECT_EQ(child_final->folders, here_final->folders);
   EXPECT_EQ(child_final->bytes, here_final->bytes);
   EXPECT_FALSE(child_final->stopped);
+}
+
+// The path field of an entry: the JSON string after the first space, read
+// back into the bytes it stands for.
+std::string entry_path(const std::string& line) {
+  const std::size_t open = line.find(' ') + 1;
+  std::size_t close = open + 1;
+  while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2u : 1u;
+  const auto read = plim::read_json(line.substr(open, close + 1 - open));
+  return read && read->is_string() ? read->get<std::string>() : "<not a JSON string>";
+}
+
+std::vector<std::string> entry_paths(const std::string& lines) {
+  std::vector<std::string> paths;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) paths.push_back(entry_path(line));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST(InventorySandbox, names_that_are_not_utf8_lead_back_to_their_files_in_and_out_of_the_sandbox) {
+  const Scratch scratch;
+  // The folder has such a name too: it goes to the child in the request line.
+  const std::string folder = scratch.path("tree\xe9");
+  scratch.write("tree\xe9/bad\xff.bin", "one");
+  scratch.write("tree\xe9/bad\xfe.bin", "two");
+  scratch.write("tree\xe9/dir_\xff\xfe/in.bin", "three");
+  const std::vector<std::string> inside = {folder + "/bad\xfe.bin", folder + "/bad\xff.bin",
+                                           folder + "/dir_\xff\xfe/in.bin"};
+  inv::Options options;
+  for (const bool sandbox : {false, true}) {
+    options.sandbox = sandbox;
+    const std::string output = scratch.path(sandbox ? "child.txt" : "here.txt");
+    const WorkerEnd end = command_line_inventory(request_line(folder, output, options));
+    ASSERT_EQ(end.code, 0) << end.err;
+    const std::vector<std::string> paths = entry_paths(scratch.text(sandbox ? "child.txt" : "here.txt"));
+    EXPECT_EQ(paths, inside) << "sandbox " << sandbox;
+    for (const std::string& path : paths) EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    // The last file's path, through the child's progress lines when sandboxed.
+    const auto last = inv::progress_from_text(end.out);
+    ASSERT_TRUE(last) << end.out;
+    EXPECT_TRUE(fs::is_regular_file(last->path)) << "sandbox " << sandbox << ": " << end.out;
+  }
 }
 
 // Runs a sandboxed inventory in this process's thread, with the real

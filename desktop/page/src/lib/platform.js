@@ -17,9 +17,20 @@ export function pagePath(path) {
   return drivePath.test(path) ? path.replaceAll('\\', '/') : path
 }
 
-// The reverse, for drive-letter paths shown to people.
+// A name or other text as people read it. A byte of a file name that is not
+// UTF-8 comes from the core as one of the lone surrogates U+DC80 to U+DCFF,
+// so that the path still leads back to its file when the page hands it on;
+// shown, each lone surrogate is U+FFFD, as a decoder shows a byte it cannot
+// read.
+export function shownText(text) {
+  return text.toWellFormed()
+}
+
+// The reverse of pagePath, for paths shown to people: drive-letter paths get
+// their backslashes back, and every path is shown as shownText shows it.
 export function shownPath(path) {
-  return drivePath.test(path) ? path.replaceAll('/', '\\') : path
+  const shown = shownText(path)
+  return drivePath.test(shown) ? shown.replaceAll('/', '\\') : shown
 }
 
 // Joins a folder and names with forward slashes, without doubling a slash the

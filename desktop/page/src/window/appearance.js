@@ -4,12 +4,13 @@
 
 import { windowSetTheme } from '../bridge.js'
 import { logFailure } from '../lib/log.js'
-import { platformName } from '../lib/platform.js'
+import { platformName, shownText } from '../lib/platform.js'
 import { basename } from '../lib/posix_path.js'
 import { productName } from '../lib/product.js'
 import { settingsStore } from '../lib/settings.js'
 
-const baseName = (path) => (typeof path === 'string' && path !== '' ? basename(path) : '')
+// As people read it: GTK takes a title in UTF-8 alone.
+const baseName = (path) => (typeof path === 'string' && path !== '' ? shownText(basename(path)) : '')
 
 // The name a view shows in the title bar, or "" for none.
 function titleName(view, image, folder) {

@@ -33,6 +33,8 @@ describe('the window title', () => {
     ['Sheet', '', '/', 'linux', 'Vamu'],
     ['Table', '/p/a.jpg', '/p', 'linux', 'a.jpg'],
     ['Table', '/p/odd\\name.jpg', '/p', 'linux', 'odd\\name.jpg'],
+    ['Table', '/p/caf\udce9.png', '/p', 'linux', 'caf\ufffd.png'],
+    ['Sheet', '', '/p/dir_\udcff\udcfe', 'linux', 'dir_\ufffd\ufffd'],
     ['Table', 'C:/p/a.jpg', 'C:/p', 'windows', 'a.jpg - Vamu'],
     ['Table', '', '/p', 'linux', 'Vamu'],
     ['Table', '', '/p', 'windows', 'Vamu'],

@@ -1,7 +1,7 @@
 // The texts under each thumbnail and above each bucket.
 
 import { dateText, dimensionText, sizeText } from '../../lib/text.js'
-import { shownPath } from '../../lib/platform.js'
+import { shownPath, shownText } from '../../lib/platform.js'
 
 const thinSpace = '\u2009'
 const separator = ' \u00b7 '
@@ -12,7 +12,7 @@ export function tileCaption(file, natural) {
   const parts = [dateText(file.mtime), sizeText(file.size), natural ? dimensionText(natural) : '']
     .filter((part) => part !== '')
     .map((part) => part.replaceAll(' ', thinSpace))
-  return [file.name, parts.join(separator)]
+  return [shownText(file.name), parts.join(separator)]
 }
 
 // "{folder} · Images 1 through 200 of 450 (3 did not load) · 27 MB".

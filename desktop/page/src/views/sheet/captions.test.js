@@ -13,6 +13,10 @@ describe('tileCaption', () => {
   ])('writes the name, then the parts it has (%#)', (file, natural, second) => {
     expect(tileCaption(file, natural)).toEqual([file.name, second])
   })
+
+  it('shows a byte of the name that is not UTF-8 as U+FFFD', () => {
+    expect(tileCaption({ name: 'caf\udce9.png', mtime: 0, size: 3 })[0]).toBe('caf\ufffd.png')
+  })
 })
 
 describe('bucketCaption', () => {
@@ -22,6 +26,7 @@ describe('bucketCaption', () => {
     [{ first: 1, count: 1, total: 1 }, `/home/ada/Pictures · Image 1 of 1 · 112${thin}KB`],
     [{ refused: 3, bytes: 0 }, `/home/ada/Pictures · Images 201 through 400 of 450 (3 did not load) · 0${thin}bytes`],
     [{ folder: 'C:/Users/ada', first: 1, count: 2, total: 2 }, `C:\\Users\\ada · Images 1 through 2 of 2 · 112${thin}KB`],
+    [{ folder: '/p/dir_\udcff\udcfe', first: 1, count: 1, total: 1 }, `/p/dir_\ufffd\ufffd · Image 1 of 1 · 112${thin}KB`],
   ])('captions %j', (change, caption) => {
     expect(bucketCaption({ ...bucket, ...change })).toBe(caption)
   })
