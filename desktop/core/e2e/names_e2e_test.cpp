@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 
+#include "desktop/core/e2e/drag.h"
 #include "desktop/core/e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -144,26 +145,9 @@ void drop_on_window(Desktop& desktop, Session& page, const fs::path& file) {
   const nlohmann::json frame = page.invoke("window_frame")["value"];
   ASSERT_TRUE(frame.is_object()) << frame.dump();
   const int right = frame["x"].get<int>() + frame["width"].get<int>();
-  const std::string pid =
-      trimmed(desktop.run(std::string(VAMU_DRAG_SOURCE) + " " + std::to_string(right + 40) + " " +
-                          std::to_string(frame["y"].get<int>() + 40) + " files '" + file.string() +
-                          "' >/dev/null 2>&1 & echo $!"));
-  ASSERT_TRUE(eventually([&] { return !desktop.visible_windows("drag source").empty(); }));
-  const std::string info = desktop.run("xwininfo -id " + desktop.visible_windows("drag source").front());
-  std::smatch m;
-  int from_x = 0, from_y = 0;
-  if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?[0-9]+)")))
-    from_x = std::stoi(m[1]);
-  if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?[0-9]+)")))
-    from_y = std::stoi(m[1]);
-  const int x = frame["x"].get<int>() + frame["width"].get<int>() / 2;
-  const int y = frame["y"].get<int>() + frame["height"].get<int>() / 2;
-  const auto at = [](int ax, int ay) { return std::to_string(ax) + " " + std::to_string(ay); };
-  desktop.run("xdotool mousemove --sync " + at(from_x + 60, from_y + 50) + " mousedown 1 sleep 0.3" +
-              " mousemove --sync " + at(from_x + 80, from_y + 70) + " sleep 0.3 mousemove --sync " +
-              at(x, y) + " sleep 0.5 mousemove --sync " + at(x + 10, y + 10) + " sleep 0.5 mouseup 1");
-  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("drag source").empty(); }, 10s));
-  if (const int number = std::atoi(pid.c_str()); number > 0) ::kill(number, SIGTERM);
+  drag_and_drop(desktop, "files '" + file.string() + "'", right + 40, frame["y"].get<int>() + 40,
+                frame["x"].get<int>() + frame["width"].get<int>() / 2,
+                frame["y"].get<int>() + frame["height"].get<int>() / 2);
 }
 
 TEST(Names, a_sound_named_in_latin1_dropped_on_the_window_plays) {

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "desktop/core/e2e/drag.h"
 #include "desktop/core/e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -60,17 +61,7 @@ Place place_of(const Desktop& desktop, const std::string& id) {
 // Drags `file` from a drag source beside the window and drops it at (x, y).
 void drop_file(const Desktop& desktop, const std::string& window, const fs::path& file, int x, int y) {
   const Place top = place_of(desktop, window);
-  const std::string pid = desktop.run(std::string(VAMU_DRAG_SOURCE) + " " + std::to_string(top.x + top.width + 40) +
-                                      " " + std::to_string(top.y + 40) + " files '" + file.string() +
-                                      "' >/dev/null 2>&1 & echo $!");
-  ASSERT_TRUE(eventually([&] { return !desktop.visible_windows("drag source").empty(); }));
-  const Place from = place_of(desktop, desktop.visible_windows("drag source").front());
-  const auto at = [](int ax, int ay) { return std::to_string(ax) + " " + std::to_string(ay); };
-  desktop.run("xdotool mousemove --sync " + at(from.x + 60, from.y + 50) + " mousedown 1 sleep 0.3" +
-              " mousemove --sync " + at(from.x + 80, from.y + 70) + " sleep 0.3 mousemove --sync " + at(x, y) +
-              " sleep 0.5 mousemove --sync " + at(x + 10, y + 10) + " sleep 0.5 mouseup 1");
-  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("drag source").empty(); }, 10s));
-  if (const int number = std::atoi(pid.c_str()); number > 0) ::kill(number, SIGTERM);
+  drag_and_drop(desktop, "files '" + file.string() + "'", top.x + top.width + 40, top.y + 40, x, y);
 }
 
 TEST(Shell, shows_the_contact_sheet_with_help_over_it) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop/core/e2e/drag.h"
 #include "desktop/core/e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -204,18 +205,8 @@ TEST(ShellOperations, resized_reports_the_inner_size_and_focus_changes_reach_the
 
 // Drags `what` ("files" or "text" and its items) from a source beside the
 // window onto the screen point x, y.
-void drag_onto(Desktop& desktop, const std::string& what, int x, int y) {
-  const std::string pid = trimmed(
-      desktop.run(std::string(VAMU_DRAG_SOURCE) + " 1500 100 " + what + " >/dev/null 2>&1 & echo $!"));
-  ASSERT_TRUE(eventually([&] { return !desktop.visible_windows("drag source").empty(); }));
-  const WindowInfo from = window_info(desktop, desktop.visible_windows("drag source").front());
-  const auto at = [](int ax, int ay) { return std::to_string(ax) + " " + std::to_string(ay); };
-  desktop.run("xdotool mousemove --sync " + at(from.x + 60, from.y + 50) + " mousedown 1 sleep 0.3" +
-              " mousemove --sync " + at(from.x + 80, from.y + 70) + " sleep 0.3 mousemove --sync " +
-              at(x, y) + " sleep 0.5 mousemove --sync " + at(x + 10, y + 10) + " sleep 0.5 mouseup 1");
-  // The source ends after its one drag; should the drag have failed, it is ended here.
-  EXPECT_TRUE(eventually([&] { return desktop.visible_windows("drag source").empty(); }, 10s));
-  if (const int number = std::atoi(pid.c_str()); number > 0) ::kill(number, SIGTERM);
+void drag_onto(Desktop& desktop, const std::string& what, int x, int y, Offer offer = Offer::Taken) {
+  drag_and_drop(desktop, what, 1500, 100, x, y, offer);
 }
 
 TEST(ShellOperations, files_dropped_on_the_page_reach_it_as_paths_and_the_page_stays) {
@@ -247,7 +238,7 @@ TEST(ShellOperations, files_dropped_on_the_page_reach_it_as_paths_and_the_page_s
 
   // A drag without a file list is the web view's, and says nothing here.
   forget_heard(page);
-  drag_onto(desktop, "text hello", to.x + to.width / 2, to.y + to.height / 2);
+  drag_onto(desktop, "text hello", to.x + to.width / 2, to.y + to.height / 2, Offer::MayBeRefused);
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(heard(page, "window:drop"), nlohmann::json::array());
   EXPECT_EQ(page.script("return window.marker"), "still the page");

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "desktop/core/e2e/drag.h"
 #include "desktop/core/e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,20 @@ WindowInfo window_info(Desktop& desktop, const std::string& id) {
   std::smatch m;
   if (std::regex_search(text, m, std::regex("Map State: (\\w+)"))) info.map_state = m[1];
   return info;
+}
+
+// The window's place once it has one and keeps it: the window manager may
+// still move the top-level window after the page has shown it.
+WindowInfo settled_info(Desktop& desktop, const std::string& id, int width) {
+  WindowInfo last = window_info(desktop, id);
+  EXPECT_TRUE(eventually([&] {
+    std::this_thread::sleep_for(250ms);
+    const WindowInfo now = window_info(desktop, id);
+    const bool same = now.width == width && now.x == last.x && now.y == last.y;
+    last = now;
+    return same;
+  })) << "the window never settled at width " << width;
+  return last;
 }
 
 struct VideoPage {
@@ -243,20 +258,9 @@ TEST(VideoSurface, the_library_losing_its_x_connection_leaves_the_program_runnin
 
 // Drags `what` ("files" or "text" and its items) from a source clear of the
 // program's window onto the point x, y of the screen.
-void drag_onto(VideoPage& v, const std::string& what, int x, int y) {
+void drag_onto(VideoPage& v, const std::string& what, int x, int y, Offer offer = Offer::Taken) {
   const WindowInfo top = window_info(v.desktop, v.window);
-  const std::string pid =
-      v.desktop.run(std::string(VAMU_DRAG_SOURCE) + " " + std::to_string(top.x + top.width + 40) + " " +
-                    std::to_string(top.y + 40) + " " + what + " >/dev/null 2>&1 & echo $!");
-  ASSERT_TRUE(eventually([&] { return !v.desktop.visible_windows("drag source").empty(); }));
-  const WindowInfo from = window_info(v.desktop, v.desktop.visible_windows("drag source").front());
-  const auto at = [](int ax, int ay) { return std::to_string(ax) + " " + std::to_string(ay); };
-  v.desktop.run("xdotool mousemove --sync " + at(from.x + 60, from.y + 50) + " mousedown 1 sleep 0.3" +
-                " mousemove --sync " + at(from.x + 80, from.y + 70) + " sleep 0.3" + " mousemove --sync " +
-                at(x, y) + " sleep 0.5" + " mousemove --sync " + at(x + 10, y + 10) + " sleep 0.5 mouseup 1");
-  // The source ends after its one drag; should the drag have failed, it is ended here.
-  EXPECT_TRUE(eventually([&] { return v.desktop.visible_windows("drag source").empty(); }, 10s));
-  if (const int number = std::atoi(pid.c_str()); number > 0) ::kill(number, SIGTERM);
+  drag_and_drop(v.desktop, what, top.x + top.width + 40, top.y + 40, x, y, offer);
 }
 
 nlohmann::json drops_heard(VideoPage& v) {
@@ -273,8 +277,7 @@ TEST(VideoSurface, files_dropped_on_it_reach_its_page_as_paths_in_order) {
   v.show();
   ASSERT_FALSE(v.window.empty());
   const std::string handle = v.make(0, 0, 400, 300);
-  EXPECT_TRUE(eventually([&] { return window_info(v.desktop, handle).width == 400; }));
-  const WindowInfo to = window_info(v.desktop, handle);
+  const WindowInfo to = settled_info(v.desktop, handle, 400);
   const fs::path one = v.desktop.home() / "first clip.mkv";
   const fs::path two = v.desktop.home() / "second.mp3";
   std::ofstream(one) << "x";
@@ -286,7 +289,7 @@ TEST(VideoSurface, files_dropped_on_it_reach_its_page_as_paths_in_order) {
 
   // A drag that offers no file list is turned away and sends nothing.
   v.forget_heard();
-  drag_onto(v, "text hello", to.x + 200, to.y + 150);
+  drag_onto(v, "text hello", to.x + 200, to.y + 150, Offer::MayBeRefused);
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(drops_heard(v), nlohmann::json::array());
 }

@@ -3,8 +3,13 @@
 // the words given as plain text only; it ends after one drag.
 //   vamu_drag_source X Y files FILE...
 //   vamu_drag_source X Y text WORDS
+// With VAMU_DRAG_STATUS naming a file, it appends a line to it as the drag
+// goes: "begun" once the drag has begun, "accepted" once a target has taken
+// the offer under the pointer, "ended" at its end, so that a test moves on
+// when each has happened rather than after a guessed pause.
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +18,29 @@ namespace {
 
 std::vector<std::string> uris;
 std::string text;
+const char* status_file = nullptr;
+bool accepted = false;
+
+void tell(const char* what) {
+  if (status_file == nullptr) return;
+  if (std::FILE* out = std::fopen(status_file, "a")) {
+    std::fprintf(out, "%s\n", what);
+    std::fclose(out);
+  }
+}
+
+// The target's answer reaches the drag's context; it is looked at every
+// 20 ms until some target takes the offer.
+gboolean look_for_a_taker(gpointer data) {
+  auto* context = static_cast<GdkDragContext*>(data);
+  if (accepted) return G_SOURCE_REMOVE;
+  if (gdk_drag_context_get_selected_action(context) != 0) {
+    accepted = true;
+    tell("accepted");
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
 
 void on_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
   if (!text.empty()) {
@@ -28,6 +56,7 @@ void on_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, gui
 }  // namespace
 
 int main(int argc, char** argv) {
+  status_file = std::getenv("VAMU_DRAG_STATUS");
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
   if (argc < 5) return 2;
@@ -49,8 +78,17 @@ int main(int argc, char** argv) {
   static const GtkTargetEntry plain{const_cast<gchar*>("text/plain"), 0, 0};
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, files ? &file_list : &plain, 1, GDK_ACTION_COPY);
   g_signal_connect(box, "drag-data-get", G_CALLBACK(on_data_get), nullptr);
-  g_signal_connect(box, "drag-end",
-                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { gtk_main_quit(); }), nullptr);
+  g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
+                     tell("begun");
+                     g_timeout_add_full(G_PRIORITY_DEFAULT, 20, look_for_a_taker, g_object_ref(context),
+                                        g_object_unref);
+                   }),
+                   nullptr);
+  g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) {
+                     tell("ended");
+                     gtk_main_quit();
+                   }),
+                   nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
