@@ -78,7 +78,12 @@ Source source_of(int fd) {
 
 // How much of a picture the library must find before it draws one: all of
 // it, or as much as the file holds (a picture cut short then ends in the
-// format's fill: grey for JPEG, black or clear for PNG).
+// format's fill: grey for JPEG, black or clear for PNG). Pictures are drawn
+// as far as their bytes go, as an interrupted card copy leaves a
+// photograph; the strict reading only tells a picture of one colour from
+// one with no pixels past its header. It is never trusted to draw alone: a
+// fault it meets in the picture's last strip can be lost between the
+// library's threads, and the call then succeeds with those rows unwritten.
 enum class Reading { whole, as_far_as_it_goes };
 
 // The stored picture as the library's lazy image: read in order, top to bottom.
@@ -275,7 +280,7 @@ struct Fitting {
 
 // Fits, turns and converts the lazy image and writes its RGBA pixels into
 // `into` (tw x th x 4 bytes). The file's pixels are decoded here, so a
-// picture cut short fails here rather than at its header.
+// damaged picture fails here rather than at its header.
 plim::Result<void> draw(Image image, const Fitting& fitting, const Decoding& decoding,
                         std::span<std::uint8_t> into) {
   const auto [dw, dh, tw, th, orientation, profile] = fitting;
@@ -379,7 +384,7 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
     if (format == PictureFormat::tiff) orientation = tiff_orientation(file);
     source = source_of(fd.get());
     if (!source) return decoding.library_fail(ImagingCode::failed);
-    image = load(format, source.get(), 1);
+    image = load(format, source.get(), 1, Reading::as_far_as_it_goes);
     if (!image) return decoding.library_fail(ImagingCode::bad_header);
     w = static_cast<std::uint32_t>(std::max(image->Xsize, 0));
     h = static_cast<std::uint32_t>(std::max(image->Ysize, 0));
@@ -429,19 +434,24 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
     image.reset();
     source = source_of(fd.get());
     if (!source) return decoding.library_fail(ImagingCode::failed);
-    image = load(format, source.get(), shrink);
+    image = load(format, source.get(), shrink, Reading::as_far_as_it_goes);
     if (!image) return decoding.library_fail(ImagingCode::bad_header);
   }
   auto drawn = draw(std::move(image), fitting, decoding, pixels);
-  if (!drawn && format != PictureFormat::bmp) {
-    // Cut short, as an interrupted copy leaves a photograph: drawn again as
-    // far as its bytes go, unless that holds not one row of the picture
-    // (its data stops where its pixels begin). The first failure is the one
-    // told.
+  if (format != PictureFormat::bmp) library_messages();  // a cut picture's complaints: it is drawn
+  if (drawn && format != PictureFormat::bmp && holds_no_row(pixels, tw)) {
+    // One colour throughout, or nothing past the header: the strict reading
+    // tells which, and names the fault. It must give the same picture; a
+    // strict reading that draws something else lost its fault on the way.
+    std::array<std::uint8_t, 4> fill{};
+    std::memcpy(fill.data(), pixels.data() + pixels.size() - 4, 4);
     source = source_of(fd.get());
-    Image again = source ? load(format, source.get(), shrink, Reading::as_far_as_it_goes) : nullptr;
-    if (again && draw(std::move(again), fitting, decoding, pixels) && !holds_no_row(pixels, tw)) drawn = {};
-    library_messages();
+    Image strict = source ? load(format, source.get(), shrink, Reading::whole) : nullptr;
+    drawn = strict ? draw(std::move(strict), fitting, decoding, pixels)
+                   : decoding.library_fail(ImagingCode::bad_header);
+    if (drawn &&
+        (!holds_no_row(pixels, tw) || std::memcmp(pixels.data() + pixels.size() - 4, fill.data(), 4) != 0))
+      drawn = decoding.fail({"the file holds no pixels past its header", ImagingCode::bad_image});
   }
   if (!drawn) return plim::failure(std::move(drawn.error()));
   picture.width = tw;

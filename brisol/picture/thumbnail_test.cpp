@@ -357,6 +357,22 @@ TEST(Thumbnail, a_jpeg_whose_data_stops_where_its_pixels_begin_fails_as_damaged_
   }
 }
 
+TEST(Thumbnail, a_picture_of_one_colour_throughout_is_drawn_not_taken_for_one_without_pixels) {
+  for (const char* name : {"one-colour.jpg", "one-colour.png", "one-colour.tif"}) {
+    VAMU_NEED_PICTURE_FILE(name);
+    for (const SizeChooser& choose : {natural, fitted("SquareFit", 32)}) {
+      auto got = thumbnail(picture_file(name), choose, plenty);
+      ASSERT_TRUE(got) << name << ": " << got.error();
+      for (const auto& [x, y] : {std::pair(0u, 0u), std::pair(got->width - 1, got->height - 1)}) {
+        const auto [r, g, b, a] = pixel_at(*got, x, y);
+        EXPECT_LE(std::abs(r - 0x33) + std::abs(g - 0x66) + std::abs(b - 0xcc), 6)
+            << name << " at " << x << "," << y;
+        EXPECT_EQ(a, 255) << name;
+      }
+    }
+  }
+}
+
 TEST(Thumbnail, parallel_decodes_share_nothing) {
   VAMU_NEED_PICTURE_FILE("plasma.jpg");
   auto alone = thumbnail(picture_file("plasma.jpg"), fitted("SquareFit", 64), plenty);
