@@ -53,7 +53,8 @@ Child spawn(const std::vector<std::string>& argv, const std::map<std::string, st
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
   Child child;
-  if (::posix_spawnp(&child.pid, args[0], &actions, &attributes, args.data(), env.data()) != 0) child.pid = -1;
+  if (::posix_spawnp(&child.pid, args[0], &actions, &attributes, args.data(), env.data()) != 0)
+    child.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return child;
@@ -89,9 +90,9 @@ std::optional<std::string> http(int port, const std::string& method, const std::
     ::close(fd);
     return std::nullopt;
   }
-  const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                              "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                              "\r\n\r\n" + body;
+  const std::string request =
+      method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+      "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   std::string response;
   std::array<char, 65536> buffer{};
@@ -256,14 +257,35 @@ Desktop::Desktop() {
   make_fence(root_ / "before-home");
   make_fence(root_ / "past-home");
 
+  // Now and then, on a machine where displays come and go by the dozen, the
+  // window manager finds no display behind the number a new server chose:
+  // the display is then made again, up to three times, and the reason names
+  // what each server and window manager said.
+  for (int attempt = 1; attempt <= 3 && !ready_; ++attempt) {
+    std::string reason;
+    ready_ = start_display(attempt, reason);
+    if (!ready_) why_not_ += (why_not_.empty() ? "" : "; then ") + reason;
+  }
+  if (ready_) why_not_.clear();
+}
+
+bool Desktop::start_display(int attempt, std::string& reason) {
+  window_manager_.end();
+  xvfb_.end();
+  const std::string xvfb_log = (root_ / ("xvfb-" + std::to_string(attempt) + ".log")).string();
+  const std::string openbox_log = (root_ / ("openbox-" + std::to_string(attempt) + ".log")).string();
   int display_pipe[2];
-  if (::pipe(display_pipe) != 0) return;
-  std::map<std::string, std::string> base{{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"}};
+  if (::pipe(display_pipe) != 0) {
+    reason = "no pipe for Xvfb's display number";
+    return false;
+  }
+  std::map<std::string, std::string> base{
+      {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"}};
   // Xvfb writes the display number it chose to the descriptor it is given.
   ::fcntl(display_pipe[0], F_SETFD, FD_CLOEXEC);
-  xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1920x1080x24", "-nolisten",
-                 "tcp"},
-                base, (root_ / "xvfb.log").string());
+  xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(display_pipe[1]), "-screen", "0", "1920x1080x24",
+                 "-nolisten", "tcp"},
+                base, xvfb_log);
   ::close(display_pipe[1]);
   std::string number;
   std::array<char, 32> buffer{};
@@ -280,19 +302,25 @@ Desktop::Desktop() {
   ::close(display_pipe[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   if (number.empty()) {
-    why_not_ = "Xvfb did not start";
-    return;
+    reason = "Xvfb did not start: " + read_file(xvfb_log);
+    return false;
   }
   display_ = ":" + number;
-  window_manager_ = spawn({"openbox", "--sm-disable"}, environment(), (root_ / "openbox.log").string());
-  // The window manager is up once it owns the screen's selection.
-  if (!eventually([&] {
-        return run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-      })) {
-    why_not_ = "openbox did not take the screen within a minute: " + read_file(root_ / "openbox.log");
-    return;
-  }
-  ready_ = true;
+  window_manager_ = spawn({"openbox", "--sm-disable"}, environment(), openbox_log);
+  // The window manager is up once it owns the screen's selection; one that
+  // has ended will never own it.
+  bool ended = false;
+  const bool up = eventually([&] {
+    if (run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos)
+      return true;
+    ended = window_manager_.wait(0ms);
+    return ended;
+  });
+  if (up && !ended) return true;
+  reason = std::string(ended ? "openbox ended at once on display "
+                             : "openbox did not take the screen within a minute on display ") +
+           display_ + ": " + read_file(openbox_log) + " Xvfb said: " + read_file(xvfb_log);
+  return false;
 }
 
 Desktop::~Desktop() {
@@ -318,7 +346,8 @@ std::map<std::string, std::string> Desktop::environment() const {
   };
 }
 
-Child Desktop::launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra) {
+Child Desktop::launch(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& extra) {
   auto env = environment();
   for (const auto& [key, value] : extra) env[key] = value;
   std::vector<std::string> argv{VAMU_EXECUTABLE};
@@ -425,11 +454,10 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments,
     binary = program_with_arguments(desktop.home().parent_path(), arguments).string();
     args.clear();
   }
-  const nlohmann::json capabilities = {
-      {"capabilities",
-       {{"alwaysMatch",
-         {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}},
-          {"timeouts", {{"script", script_seconds * 1000}}}}}}}};
+  const nlohmann::json capabilities = {{"capabilities",
+                                        {{"alwaysMatch",
+                                          {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}},
+                                           {"timeouts", {{"script", script_seconds * 1000}}}}}}}};
   // The port is free when asked for but may be taken before the driver binds
   // it (another test run on the machine), and a start starved of time may
   // miss the driver's wait for the program: each is tried again, twice.
@@ -463,7 +491,8 @@ Session::~Session() {
   driver_.end();
 }
 
-nlohmann::json Session::request(const std::string& method, const std::string& path, const nlohmann::json& body) {
+nlohmann::json Session::request(const std::string& method, const std::string& path,
+                                const nlohmann::json& body) {
   const auto text = http(port_, method, path, body.is_null() ? std::string("{}") : body.dump());
   // Failures here take the shape of the driver's own errors.
   if (!text) {
@@ -478,8 +507,10 @@ nlohmann::json Session::request(const std::string& method, const std::string& pa
 }
 
 nlohmann::json Session::script(const std::string& body) {
-  const std::string wrapped = "const done = arguments[arguments.length - 1];"
-                              "(async () => {" + body + "})().then(done, (e) => done({script_error: String(e)}));";
+  const std::string wrapped =
+      "const done = arguments[arguments.length - 1];"
+      "(async () => {" +
+      body + "})().then(done, (e) => done({script_error: String(e)}));";
   nlohmann::json answer = request("POST", "/session/" + id_ + "/execute/async",
                                   {{"script", wrapped}, {"args", nlohmann::json::array()}});
   const bool failed = answer.is_object() && (answer.contains("script_error") ||
@@ -489,18 +520,17 @@ nlohmann::json Session::script(const std::string& body) {
 }
 
 nlohmann::json Session::invoke(const std::string& name, const nlohmann::json& args) {
-  return script("try { const v = await window.vamu.invoke(" + nlohmann::json(name).dump() + ", " + args.dump() +
-                ");"
-                "  if (v instanceof ArrayBuffer) { const b = new Uint8Array(v); let h = 2166136261;"
-                "    for (let i = 0; i < b.length; i++) { h ^= b[i]; h = Math.imul(h, 16777619) >>> 0; }"
-                "    return {ok: true, value: {bytes: b.length, fnv: h >>> 0}}; }"
-                "  return {ok: true, value: v === undefined ? null : v};"
-                "} catch (e) { return {ok: false, error: typeof e === 'string' ? e : 'not a text: ' + String(e)}; }");
+  return script(
+      "try { const v = await window.vamu.invoke(" + nlohmann::json(name).dump() + ", " + args.dump() +
+      ");"
+      "  if (v instanceof ArrayBuffer) { const b = new Uint8Array(v); let h = 2166136261;"
+      "    for (let i = 0; i < b.length; i++) { h ^= b[i]; h = Math.imul(h, 16777619) >>> 0; }"
+      "    return {ok: true, value: {bytes: b.length, fnv: h >>> 0}}; }"
+      "  return {ok: true, value: v === undefined ? null : v};"
+      "} catch (e) { return {ok: false, error: typeof e === 'string' ? e : 'not a text: ' + String(e)}; }");
 }
 
-void Session::close_window() {
-  request("DELETE", "/session/" + id_ + "/window");
-}
+void Session::close_window() { request("DELETE", "/session/" + id_ + "/window"); }
 
 std::string Session::close_through_the_page() {
   const std::string shown =

@@ -109,7 +109,8 @@ class Desktop {
   std::map<std::string, std::string> environment() const;
 
   // Starts the program (standard error into a file of its own).
-  Child launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra = {});
+  Child launch(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& extra = {});
   std::string launch_logs() const;  // what the launched copies wrote
   // The log the program writes when it ends (its vamu-log files in the
   // home's vamu-temp folder, in name order), or "" before.
@@ -127,6 +128,9 @@ class Desktop {
   std::string run(const std::string& command) const;  // a shell command on this display, its output
 
  private:
+  // One try at a display and its window manager; false with the reason.
+  bool start_display(int attempt, std::string& reason);
+
   bool ready_ = false;
   std::string why_not_;
   std::filesystem::path root_;
@@ -174,7 +178,8 @@ class Session {
   std::vector<pid_t> web_processes() const;
 
  private:
-  nlohmann::json request(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr);
+  nlohmann::json request(const std::string& method, const std::string& path,
+                         const nlohmann::json& body = nullptr);
 
   Desktop& desktop_;
   Child driver_;
