@@ -1,15 +1,18 @@
 // The audio panel in the real program under Xvfb: a clip plays with its
 // video child window where the panel placed it, a click on the video pauses
 // it, and leaving the view stops the player and drops the child window. The
-// page log, written at exit, says what happened.
+// page log, written at exit, says what happened. A dropped file that the
+// library cannot play is named with the library's reason.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include "desktop/core/e2e/drag.h"
 #include "desktop/core/e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +153,77 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
   EXPECT_NE(log.find("audio: click on the video, pause yes"), std::string::npos) << log;
   EXPECT_EQ(log.find("audio: stopping the player"), std::string::npos) << log;
   EXPECT_EQ(log.find("audio: dropping the video window"), std::string::npos) << log;
+}
+
+// Drags `file` from a drag source beside the window and drops it on the
+// window's middle, as a user would.
+void drop_on_window(Desktop& desktop, Session& page, const fs::path& file) {
+  const nlohmann::json frame = page.invoke("window_frame")["value"];
+  ASSERT_TRUE(frame.is_object()) << frame.dump();
+  const int x = frame["x"].get<int>(), y = frame["y"].get<int>();
+  const int width = frame["width"].get<int>(), height = frame["height"].get<int>();
+  drag_and_drop(desktop, "files '" + file.string() + "'", x + width + 40, y + 40, x + width / 2, y + height / 2);
+}
+
+// Dropped on the audio view, random bytes named .avi once showed the path and
+// a dash and nothing else.
+TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason_and_a_good_clip_then_plays) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed; it makes the clip";
+  Desktop desktop;
+  NEED(desktop);
+  const fs::path clips = desktop.home() / "clips";
+  fs::create_directories(clips);
+  const fs::path noise = clips / "noise.avi";
+  {
+    std::string bytes(64 * 1024, '\0');
+    std::uint32_t seed = 2463534242u;  // xorshift: the same bytes each run
+    for (char& byte : bytes) {
+      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+      byte = static_cast<char>(seed);
+    }
+    std::ofstream(noise, std::ios::binary) << bytes;
+  }
+  const fs::path clip = clips / "testsrc.mp4";
+  ASSERT_TRUE(make_clip(clip, "-f lavfi -i testsrc=size=320x180:rate=25:duration=5 -f lavfi -i sine=duration=5 "
+                              "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+
+  Session page(desktop, {});
+  NEED(page);
+  ASSERT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; })) << desktop.launch_logs();
+  const auto panel_text = [&] {
+    const auto text = page.script("return document.querySelector('.audioPanel')?.innerText ?? ''");
+    return text.is_string() ? text.get<std::string>() : std::string();
+  };
+  const auto failures = [&] {
+    const auto text = page.script("return document.querySelector('.audioPanel .failures')?.innerText ?? ''");
+    return text.is_string() ? text.get<std::string>() : std::string();
+  };
+  // The reason the ask section shows for the same file.
+  const auto probe = page.invoke("media_probe", {{"path", noise.string()}, {"seconds", 10}});
+  ASSERT_EQ(probe["ok"], false) << probe.dump();
+  const std::string reason = as<std::string>(probe["error"]);
+  EXPECT_TRUE(reason.starts_with("the media library could not open it: ")) << reason;
+
+  drop_on_window(desktop, page, noise);
+  EXPECT_TRUE(eventually([&] { return failures() == "loading a file: " + reason; }))
+      << failures() << "\n" << panel_text();
+  EXPECT_NE(panel_text().find(noise.string()), std::string::npos) << panel_text();
+
+  drop_on_window(desktop, page, clip);
+  EXPECT_TRUE(eventually([&] {
+    const std::string text = panel_text();
+    return text.find(clip.string()) != std::string::npos && text.find(" / 0'05\"000") != std::string::npos;
+  })) << panel_text();
+  EXPECT_EQ(failures(), "loading a file: " + reason) << "the clip that plays adds nothing";
+
+  ASSERT_EQ(page.close_through_the_page(), "");
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = desktop.exit_log();
+    return log.find("audio: playing " + clip.string()) != std::string::npos;
+  })) << log;
+  EXPECT_NE(log.find(" audio: loading a file: " + reason + "\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -58,26 +58,43 @@ TEST(SettingsFile, a_file_that_is_not_toml_leaves_its_exact_bytes_in_a_copy_and_
   EXPECT_EQ(page.invoke("disk_stat", {{"path", copies[0].string()}})["ok"], true);
 }
 
-// A settings file that cannot be used as a file is named where the settings
-// are shown, and left as it is.
-TEST(SettingsFile, a_folder_in_the_place_of_the_settings_file_is_named_in_the_settings_view_and_left_alone) {
+// A settings file that cannot be used as a file is named on the contact
+// sheet at the start, where settings change by key, and where the settings
+// are shown; it is left as it is.
+TEST(SettingsFile, a_folder_for_a_settings_file_is_named_on_the_sheet_and_in_the_settings_view_and_left_alone) {
   Desktop desktop;
   const fs::path settings = desktop.home() / "vamu.toml";
   fs::create_directories(settings / "inside");
+  const std::string why = "settings: leaving alone " + settings.string() +
+                          ", because reading one said: Is a directory (os error 21)";
   {
     Session page(desktop, {});
     NEED(page);
     EXPECT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; })) << "the window shows";
+    const auto on_the_sheet = [&] {
+      return page.script(
+          "const sheet = document.querySelector('[data-view=\"Sheet\"]');"
+          "if (getComputedStyle(sheet).display === 'none') return 'the sheet is not shown';"
+          "return [...sheet.querySelectorAll('.mySheetTroubles p')].map((p) => p.textContent)");
+    };
+    ASSERT_TRUE(eventually([&] { return on_the_sheet().size() == 2; })) << described(on_the_sheet());
+    EXPECT_EQ(on_the_sheet(),
+              nlohmann::json::array({why, "so the settings changed in this window last only until it closes"}));
+    const auto colours = page.script(
+        "const warn = document.createElement('span'); warn.style.color = 'var(--warn)';"
+        "document.body.append(warn);"
+        "const note = document.querySelector('.mySheetTroubles');"
+        "const colours = [getComputedStyle(note).color, getComputedStyle(warn).color];"
+        "warn.remove(); return colours");
+    ASSERT_TRUE(colours.is_array()) << described(colours);
+    EXPECT_EQ(colours[0], colours[1]) << "in the warning colour";
+
     page.script("await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
     const auto troubles = [&] {
       return page.script("return [...document.querySelectorAll('.settings .troubles p')].map((p) => p.textContent)");
     };
     ASSERT_TRUE(eventually([&] { return troubles().size() == 2; })) << described(troubles());
-    EXPECT_EQ(troubles(), nlohmann::json::array({
-                              "settings: leaving alone " + settings.string() +
-                                  ", because reading one said: Is a directory (os error 21)",
-                              "so what is changed here lasts only until the window closes",
-                          }));
+    EXPECT_EQ(troubles(), nlohmann::json::array({why, "so what is changed here lasts only until the window closes"}));
     page.script("document.querySelector('input[name=\"appearance.mode\"][value=\"dark\"]').click(); return 0");
     page.close_window();
     EXPECT_TRUE(eventually([&] { return programs_of(desktop).empty(); })) << "the program ended";

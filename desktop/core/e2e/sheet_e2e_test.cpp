@@ -1,6 +1,7 @@
 // The contact sheet in the real program: the welcome text, a known folder's
 // page of thumbnails each made its own way, their rows in the log written at
 // exit, and a caption's path on the clipboard.
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -277,6 +278,34 @@ TEST(Sheet, a_page_remade_with_more_buckets_keeps_the_buckets_it_had_and_reads_o
                                               {"g-damaged.jpg", 1}, {"h-grey.png", 1}, {"i-unreadable.png", 1}}))
       << "each thumbnail made once: " << log;
   EXPECT_EQ(rows_of(log, "bucket").size(), 3u) << log;
+}
+
+// The script's pictures, the grey one named over two lines.
+bool make_name_over_two_lines(const fs::path& home) {
+  if (!make_desktop(home)) return false;
+  std::error_code error;
+  fs::rename(home / "Desktop" / "h-grey.png", home / "Desktop" / "h-grey\nline.png", error);
+  return !error;
+}
+
+// A name with a line feed once split its thumb row over two lines of the log.
+TEST(Sheet, a_picture_whose_name_holds_a_line_feed_has_its_thumb_row_on_one_line) {
+  SheetPage sheet(make_name_over_two_lines);
+  NEED(sheet);
+  NEED_KNOWN_FOLDERS(sheet);
+  ASSERT_TRUE(sheet.pictures);
+  ASSERT_TRUE(sheet.open_desktop().is_array());
+  sheet.close_from_the_table("a-photo.jpg");
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = sheet.desktop.exit_log();
+    return log.find(" bucket ") != std::string::npos;
+  })) << "no log with a bucket row";
+  std::vector<std::string> paths;
+  for (const auto& row : rows_of(log, "thumb")) paths.push_back(row[13]);
+  EXPECT_NE(std::find(paths.begin(), paths.end(), sheet.folder() + "/h-grey\\nline.png"), paths.end()) << log;
+  EXPECT_EQ(paths.size(), 9u) << log;
+  EXPECT_EQ(log.find("\nline.png"), std::string::npos) << "no line begins with the name's second half: " << log;
 }
 
 // Drawings whose width and height are in cm, mm and in, each larger than the

@@ -18,7 +18,16 @@ std::string core_line(std::string_view message, std::int64_t now_ms) {
   line += ' ';
   line += plim::tick_format(tick, "hh24:mm:ss.ttt");
   line += ' ';
-  line += message;
+  // One line whatever the message holds: a path in it may hold line breaks.
+  for (const char c : message) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
   line += '\n';
   return line;
 }

@@ -24,7 +24,8 @@ class LogBuffer {
   void start(const std::string& path);
   void append(std::string_view text);
 
-  // One core line: the tag, the UTC time as "hh24:mm:ss.ttt", the message.
+  // One core line: the tag, the UTC time as "hh24:mm:ss.ttt", the message,
+  // with each line feed and carriage return in it written as "\n" and "\r".
   // `now_ms` is the wall clock in milliseconds since 1970; a reading before
   // 1970 or past the tick range counts as 0.
   void line(std::string_view message, std::int64_t now_ms);

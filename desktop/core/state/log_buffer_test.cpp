@@ -98,6 +98,19 @@ TEST(LogBuffer, core_lines_carry_the_tag_and_the_utc_time) {
             "core---- 00:00:00.000 past the year 9999\n");
 }
 
+// A settings path with a line feed in it once split its core line in two.
+TEST(LogBuffer, a_core_line_stays_one_line_whatever_its_message_holds) {
+  LogBuffer log;
+  log.start_line("drawn\r\nby", 0);
+  log.start("/nowhere/x.log");
+  log.line("settings: /home/two\nlines/vamu.toml was kept", 0);
+  log.line("a \\n stays as it is, and a trailing break\n", 0);
+  EXPECT_EQ(log.text(),
+            "core---- 00:00:00.000 drawn\\r\\nby\n"
+            "core---- 00:00:00.000 settings: /home/two\\nlines/vamu.toml was kept\n"
+            "core---- 00:00:00.000 a \\n stays as it is, and a trailing break\\n\n");
+}
+
 TEST(LogBuffer, a_start_line_made_before_the_log_opens_the_log_at_its_own_time) {
   LogBuffer log;
   log.start_line("how the window draws", 1000);

@@ -37,14 +37,17 @@ const cells = [
   ['natural', 'natural', 12],
 ]
 
-const cellText = (value) => (value === undefined || value === null || value === '' ? '-' : String(value))
+// A row is one line of the file whatever its path or note holds: a line
+// break inside a value is written as its escape.
+const oneLine = (text) => String(text).replace(/\n/g, '\\n').replace(/\r/g, '\\r')
+const cellText = (value) => (value === undefined || value === null || value === '' ? '-' : oneLine(value))
 
 // A measurement row: the padded cells (never cut), the path, then two blanks
 // and the note when there is one; trailing blanks removed.
 export function rowText(fields) {
   let text = cells.map(([field, , width]) => cellText(fields[field]).padEnd(width)).join(' ')
-  text += ` ${fields.path ?? ''} `
-  if (fields.note !== undefined && fields.note !== null && fields.note !== '') text += ` ${fields.note}`
+  text += ` ${oneLine(fields.path ?? '')} `
+  if (fields.note !== undefined && fields.note !== null && fields.note !== '') text += ` ${oneLine(fields.note)}`
   return text.replace(/ +$/, '')
 }
 

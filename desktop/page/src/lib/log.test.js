@@ -241,6 +241,20 @@ describe('rows', () => {
     expect(log.rowText(fields)).toBe(text)
   })
 
+  it.each([
+    ['a path with a line feed', { what: 'thumb', hit: 'native', path: '/p/two\nlines.jpg' },
+      'thumb -     -      -    native   -       -       -       -       -       -       -           -            /p/two\\nlines.jpg'],
+    ['a path with a carriage return and a line feed', { what: 'load', path: '/p/a\r\nb.jpg', note: 'bytes only' },
+      'load  -     -      -    -        -       -       -       -       -       -       -           -            /p/a\\r\\nb.jpg  bytes only'],
+    ['a note over lines, a failure\'s text', { what: 'load', path: '/p/c.jpg', note: 'Error: bad\n    at decode (page.js:1:2)\r' },
+      'load  -     -      -    -        -       -       -       -       -       -       -           -            /p/c.jpg  Error: bad\\n    at decode (page.js:1:2)\\r'],
+    ['a cell with a line break, padded as it is written', { what: 'thumb', hit: 'a\nb', path: 'x' },
+      'thumb -     -      -    a\\nb     -       -       -       -       -       -       -           -            x'],
+  ])('keeps %s on one line', (_, fields, text) => {
+    expect(log.rowText(fields)).toBe(text)
+    expect(log.rowText(fields)).not.toMatch(/[\n\r]/)
+  })
+
   it('records each kind of row through the log', async () => {
     startRecording()
     await vi.advanceTimersByTimeAsync(1500)

@@ -1,8 +1,8 @@
 // The audio panel's player: it owns the window's media player while the view
-// is on screen, polls where the playback stands, places the video child
-// window over the panel's video box, asks a file for its running time and
-// shape, and turns the mouse into drags, clicks and double clicks. Every step
-// goes to the page log with its timing.
+// is on screen, polls where the playback stands, says why a file does not
+// load, places the video child window over the panel's video box, asks a
+// file for its running time and shape, and turns the mouse into drags,
+// clicks and double clicks. Every step goes to the page log with its timing.
 //
 // The component hands in what only the page knows (`view`): the panel's and
 // the video box's places, the device pixel ratio, the UI framework's next
@@ -24,6 +24,7 @@ import {
   filePixelsText, measureReading, measuredProperties, placementText, sameReading, videoPlacement,
 } from './place.js'
 import { probeText, probeTracks, secondsClock, videoTrack } from './probe_text.js'
+import { loadFailed, loadProperties, playedNothing } from './load_watch.js'
 import { isDrag } from '../../lib/press.js'
 
 export const audioTexts = {
@@ -41,6 +42,7 @@ export const jobSeconds = 10 // the probe's and the frame's deadline
 const hidden = { x: 0, y: 0, width: 0, height: 0 }
 const errorText = (failure) => (failure instanceof Error ? failure.message : String(failure))
 const since = (began) => Math.round(performance.now() - began)
+const delay = (milliseconds) => new Promise((resolve) => { setTimeout(resolve, milliseconds) })
 const orText = (text, instead) => (text === '' ? instead : text)
 
 export function audioPanel(view) {
@@ -71,6 +73,7 @@ export function audioPanel(view) {
   let polling
   let reported = '' // the path whose playback was last logged
   let asks = 0
+  let loads = 0 // counts loads; a newer one, Stop or the end of the view ends the watch of the one before
   let ended = false
   let stopWatching = () => {}
   let stopListening = () => {}
@@ -215,6 +218,8 @@ export function audioPanel(view) {
   async function play() {
     const path = state.path
     if (path === '') return
+    loads += 1
+    const load = loads
     try {
       await reset()
       if (state.square) {
@@ -230,6 +235,29 @@ export function audioPanel(view) {
       return
     }
     waitForSize(undefined).catch((error) => failure('loading a file', error))
+    watchLoad(path, load).catch((error) => {
+      if (load === loads && !ended) failure('loading a file', error)
+    })
+  }
+
+  // Watches a load that loadfile has answered, until the file plays or the
+  // library gives up on it. The player tells no reason, so the probe of the
+  // same file gives the library's.
+  async function watchLoad(path, load) {
+    const current = () => load === loads && !ended
+    while (current()) {
+      const reading = await Promise.all(loadProperties.map(mediaRead))
+      if (!current()) return
+      if (loadFailed(reading, path)) {
+        const reason = await mediaProbe(path, jobSeconds).then(() => playedNothing, (error) => error)
+        if (current()) failure('loading a file', reason)
+        return
+      }
+      // In turn: once the playlist's file is the one playing, a time is its
+      // own and no longer the last file's.
+      if ((await mediaRead('playlist-playing-pos')) === '0' && (await mediaRead('time-pos')) !== '') return
+      await delay(pollPeriod)
+    }
   }
 
   function onDrop(path) {
@@ -238,6 +266,7 @@ export function audioPanel(view) {
   }
 
   async function stop() {
+    loads += 1
     try {
       await mediaSend(['stop'])
       await reset()

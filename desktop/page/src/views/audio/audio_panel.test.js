@@ -255,6 +255,99 @@ describe('playing', () => {
   })
 })
 
+describe('a load the library gives up on', () => {
+  // What the player reads from the moment loadfile answers, by path.
+  const loading = (path) => Object.assign(core.properties, {
+    'idle-active': 'no', 'playlist-pos': '0', 'playlist/0/filename': path, 'playlist-playing-pos': '-1',
+  })
+  const givenUp = (path) => Object.assign(core.properties, {
+    'idle-active': 'yes', 'playlist-pos': '-1', 'playlist/0/filename': path, 'playlist-playing-pos': '-1',
+  })
+  const watches = () => named('media_read').filter(({ name }) => name === 'idle-active').length
+
+  it.each([
+    ['with the probe\'s reason', () => { throw 'the media library could not open it: loading failed' },
+      'loading a file: the media library could not open it: loading failed'],
+    ['as one the player could not play when the probe opens it', { duration: '5', format: 'avi', tracks: '[]' },
+      'loading a file: the media library could not play it'],
+  ])('is named %s, once', async (_, probe, line) => {
+    const view = fakeView()
+    await started(view)
+    core.answers.media_probe = probe
+    loading('/clips/x.avi')
+    await view.panel.onDrop('/clips/x.avi')
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(named('media_probe')).toEqual([])
+    givenUp('/clips/x.avi')
+    await vi.advanceTimersByTimeAsync(500)
+    expect(named('media_probe')).toEqual([{ path: '/clips/x.avi', seconds: 10 }])
+    expect(view.panel.state.failures).toBe(line)
+    expect(core.lines).toContain(`audio: ${line}`)
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(named('media_probe')).toHaveLength(1)
+    expect(view.panel.state.path).toBe('/clips/x.avi')
+  })
+
+  it('a good file says nothing, however long it takes to start, and is watched no more once it plays', async () => {
+    const view = fakeView()
+    await started(view)
+    // The last file's time still reads until the new one begins.
+    Object.assign(core.properties, { 'time-pos': '4.9', path: '/clips/a.mp4' })
+    loading('/clips/b.mp4')
+    await view.panel.onDrop('/clips/b.mp4')
+    await vi.advanceTimersByTimeAsync(60000)
+    Object.assign(core.properties, { 'playlist-playing-pos': '0', 'time-pos': '', path: '/clips/b.mp4' })
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(watches()).toBeGreaterThan(100)
+    core.properties['time-pos'] = '0.02'
+    await vi.advanceTimersByTimeAsync(1000)
+    const watched = watches()
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(watches()).toBe(watched)
+    expect(named('media_probe')).toEqual([])
+    expect(view.panel.state.failures).toBe('')
+  })
+
+  it('a second drop while the first still loads: the second is the one watched, and a reason for the first that comes after it is not shown', async () => {
+    const view = fakeView()
+    await started(view)
+    let reasonForA
+    core.answers.media_probe = ({ path }) => {
+      if (path === '/clips/a.avi') return new Promise((_, refuse) => { reasonForA = refuse })
+      throw 'the media library could not open it: loading failed'
+    }
+    loading('/clips/a.avi')
+    await view.panel.onDrop('/clips/a.avi')
+    await vi.advanceTimersByTimeAsync(500)
+    givenUp('/clips/a.avi')
+    await vi.advanceTimersByTimeAsync(500)
+    expect(named('media_probe')).toEqual([{ path: '/clips/a.avi', seconds: 10 }])
+
+    loading('/clips/b.avi')
+    await view.panel.onDrop('/clips/b.avi')
+    reasonForA('the media library could not open it: loading failed')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(view.panel.state.failures).toBe('')
+    givenUp('/clips/b.avi')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(named('media_probe').map(({ path }) => path)).toEqual(['/clips/a.avi', '/clips/b.avi'])
+    expect(view.panel.state.failures).toBe('loading a file: the media library could not open it: loading failed')
+  })
+
+  it('Stop ends the watch: the emptied playlist is no failure', async () => {
+    const view = fakeView()
+    await started(view)
+    loading('/clips/b.mp4')
+    await view.panel.onDrop('/clips/b.mp4')
+    await vi.advanceTimersByTimeAsync(500)
+    await view.panel.stop()
+    givenUp('')
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(named('media_probe')).toEqual([])
+    expect(view.panel.state.failures).toBe('')
+  })
+})
+
 describe('the mouse', () => {
   it.each([
     ['3 css pixels each way is a click', 3, 3, false],

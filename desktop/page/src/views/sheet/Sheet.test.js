@@ -104,6 +104,25 @@ describe('the welcome text', () => {
   })
 })
 
+describe('a settings file the window cannot use', () => {
+  const troubles = () => wrapper.findAll('.mySheetTroubles p').map((p) => p.text())
+
+  it('is named at the top, over the welcome text or the page, with what that costs', async () => {
+    expect(wrapper.find('.mySheetTroubles').exists()).toBe(false)
+    settings.settingsTroubles.push('settings: leaving alone /home/ada/vamu.toml, because reading one said: Is a directory (os error 21)')
+    await settle()
+    expect(troubles()).toEqual([
+      'settings: leaving alone /home/ada/vamu.toml, because reading one said: Is a directory (os error 21)',
+      'so the settings changed in this window last only until it closes',
+    ])
+    expect(wrapper.element.firstElementChild.classList.contains('mySheetTroubles')).toBe(true)
+    await button('Desktop').trigger('click')
+    await pageShown()
+    expect(troubles()).toHaveLength(2)
+    expect(wrapper.element.firstElementChild.classList.contains('mySheetTroubles')).toBe(true)
+  })
+})
+
 describe('starting and coming back', () => {
   it('starts from the current folder once, and remakes the buckets when the fit changed', async () => {
     await model.openFolder('/p/a')

@@ -17,3 +17,6 @@ export const welcomeLines = {
   guide: 'and web-based ',
   guideLink: 'User Guide',
 }
+
+// Under the lines that name a settings file the window cannot use.
+export const settingsUnsaved = 'so the settings changed in this window last only until it closes'
