@@ -31,4 +31,27 @@ TEST(Utf8, checks_and_replaces_like_the_web_views_decoder) {
   }
 }
 
+TEST(Utf8, a_code_point_is_appended_in_as_few_bytes_as_it_takes) {
+  struct Point {
+    std::uint32_t code;
+    std::string bytes;
+  };
+  const Point points[] = {
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xDC80, "\xED\xB2\x80"},  // a surrogate's three bytes, as an escape asks
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Point& c : points) {
+    std::string out = "x";
+    plim::append_utf8(out, c.code);
+    EXPECT_EQ(out, "x" + c.bytes) << c.code;
+  }
+}
+
 }  // namespace

@@ -6,28 +6,6 @@
 #include "plim/utf8.h"
 
 namespace brisol {
-namespace {
-
-void append_utf8(std::string& out, std::uint32_t c) {
-  const auto byte = [&](std::uint32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
-  if (c < 0x80) {
-    byte(c);
-  } else if (c < 0x800) {
-    byte(0xC0 | (c >> 6));
-    byte(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    byte(0xE0 | (c >> 12));
-    byte(0x80 | ((c >> 6) & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  } else {
-    byte(0xF0 | (c >> 18));
-    byte(0x80 | ((c >> 12) & 0x3F));
-    byte(0x80 | ((c >> 6) & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::string folded_name(std::string_view given) {
   const std::string text = plim::lossy_utf8(given);
@@ -40,7 +18,7 @@ std::string folded_name(std::string_view given) {
     UChar32 c = 0;
     U8_NEXT(bytes, at, length, c);
     if (c < 0) c = 0xFFFD;
-    append_utf8(folded, static_cast<std::uint32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)));
+    plim::append_utf8(folded, static_cast<std::uint32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT)));
   }
   return folded;
 }
