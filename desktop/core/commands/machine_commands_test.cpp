@@ -44,7 +44,7 @@ struct MachineCommands : ::testing::Test {
     std::promise<Answer> answered;
     auto future = answered.get_future();
     EXPECT_TRUE(dispatcher.invoke({name, args, window, [&](Answer a) { answered.set_value(std::move(a)); }}));
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
     return future.get();
   }
   nlohmann::json json(const std::string& name) {

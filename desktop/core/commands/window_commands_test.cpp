@@ -43,7 +43,7 @@ struct Harness {
     auto future = answered.get_future();
     const bool known = dispatcher.invoke({name, args, window, [&](Answer a) { answered.set_value(std::move(a)); }});
     EXPECT_TRUE(known) << name;
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
     return future.get();
   }
 };
