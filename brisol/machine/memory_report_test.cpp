@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <future>
 
 #include "brisol/machine/fixture_tree_test.h"
 
@@ -35,21 +35,24 @@ TEST(MemoryGather, host_first_then_the_web_views_rows_a_vanished_one_at_zero) {
 }
 
 TEST(WebViewList, a_list_within_the_bound_is_taken_a_late_one_dropped) {
-  auto prompt = webview_list_within([] { return std::vector<WebViewProcess>{{"gpu", 5}}; }, 2s);
+  auto prompt = webview_list_within([] { return std::vector<WebViewProcess>{{"gpu", 5}}; }, 60s);
   ASSERT_EQ(prompt.size(), 1u);
   EXPECT_EQ(prompt[0].kind, "gpu");
 
-  const auto start = std::chrono::steady_clock::now();
+  // The late list is held until the wait has answered: a wait that outlasted
+  // its bound would answer only once the hold gives up, with the list.
+  std::promise<void> answered;
+  auto let_go = answered.get_future().share();
   auto late = webview_list_within(
-      [] {
-        std::this_thread::sleep_for(400ms);
+      [let_go] {
+        let_go.wait_for(30s);
         return std::vector<WebViewProcess>{{"gpu", 5}};
       },
       50ms);
-  EXPECT_TRUE(late.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms) << "the wait ends at the bound";
+  answered.set_value();
+  EXPECT_TRUE(late.empty()) << "the wait ends at the bound";
 
-  auto broken = webview_list_within([]() -> std::vector<WebViewProcess> { throw 1; }, 2s);
+  auto broken = webview_list_within([]() -> std::vector<WebViewProcess> { throw 1; }, 60s);
   EXPECT_TRUE(broken.empty());
 }
 

@@ -152,14 +152,15 @@ TEST_F(Jobs, an_option_with_a_null_byte_fails_before_the_library_is_asked) {
 
 TEST_F(Jobs, a_passed_deadline_answers_at_once_and_destroys_the_handle_on_its_own_thread) {
   fake_mpv().events = {{MPV_EVENT_START_FILE}};
-  fake_mpv().destroy_delay = 400ms;  // a library stuck in its source
+  fake_mpv().hold("destroy");  // a library stuck in its source: the handle goes once the test lets it
   const auto began = std::chrono::steady_clock::now();
   EXPECT_EQ(mpv_probe(fake_api(), "stuck", 0.25).error(), "no answer within 0.25 seconds");
-  const auto took = std::chrono::steady_clock::now() - began;
-  EXPECT_GE(took, 250ms);
-  EXPECT_LT(took, 400ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 250ms);
+  // The answer came back while the destruction was still held.
+  EXPECT_FALSE(fake_mpv().hold_ran_out_now()) << "the answer waited for the destruction";
   EXPECT_EQ(detached_destroys_running(), 1);
   EXPECT_EQ(fake_mpv().live_now(), 1u);
+  fake_mpv().open_hold();
   while (detached_destroys_running() > 0) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(fake_mpv().live_now(), 0u);
 }

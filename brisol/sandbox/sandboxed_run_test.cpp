@@ -106,21 +106,21 @@ TEST(SandboxedRun, an_endless_line_is_capped_in_the_failure_text) {
                       std::string(child_line_limit, 'x') + "; after");
 }
 
+// Both children say so with a progress line before they begin; the run is
+// stopped once it has heard it.
+bool begun(const std::vector<std::string>& progress) { return !progress.empty(); }
+
 TEST(SandboxedRun, a_child_flooding_one_endless_line_still_stops) {
-  const auto started = std::chrono::steady_clock::now();
-  const Outcome outcome = run("flood 0", [&](const auto&) {
-    return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(300);
-  });
+  const Outcome outcome = run("flood 0", begun);
   EXPECT_EQ(failure_of(outcome), "success");
+  EXPECT_EQ(outcome.progress, std::vector<std::string>{"P flooding"});
 }
 
 TEST(SandboxedRun, a_child_that_closed_its_standard_error_and_goes_on_still_stops) {
   // Without the stop the run would wait for this child for ever.
-  const auto started = std::chrono::steady_clock::now();
-  const Outcome outcome = run("deaf", [&](const auto&) {
-    return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(300);
-  });
+  const Outcome outcome = run("deaf", begun);
   EXPECT_EQ(failure_of(outcome), "success");
+  EXPECT_EQ(outcome.progress, std::vector<std::string>{"P deaf"});
 }
 
 TEST(SandboxedRun, a_program_that_cannot_start_is_a_failure_of_this_side) {

@@ -27,6 +27,7 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.js'],
+    setupFiles: ['./test_waits.js'],
     // ctest runs many test files side by side on small CI machines; a test
     // that starts a process of its own can wait seconds for a core.
     testTimeout: 60000,

@@ -1,8 +1,9 @@
 #pragma once
 // A stand-in for the media library in tests: it records every call in order,
-// answers what the test scripted, and counts live handles. One per test
-// process (the library's functions are plain function pointers); reset it at
-// the start of each test.
+// answers what the test scripted, counts live handles and the calls inside
+// it, and can hold calls there until the test or another call lets them go.
+// One per test process (the library's functions are plain function
+// pointers); reset it at the start of each test.
 
 #include <fmt/format.h>
 
@@ -46,13 +47,22 @@ struct FakeMpv {
   std::function<int(const std::vector<std::string>&, mpv_node*)> command_ret_result;
   std::deque<FakeEvent> events;  // then waits time out with no event
   std::map<std::string, std::string> properties;
-  std::chrono::milliseconds create_delay{0};
-  std::chrono::milliseconds command_delay{0};
-  std::chrono::milliseconds destroy_delay{0};
 
-  // Commands inside the library now, and the most there were at once.
-  int in_command = 0;
-  int most_in_command = 0;
+  // Calls inside the library now, by kind ("create", "command", "destroy"),
+  // and the most there were at once.
+  std::map<std::string, int> inside;
+  std::map<std::string, int> most_inside;
+  std::multiset<int> commanded;  // the handles commands run on now
+
+  // A hold, to show what runs alongside what without timing it: each call of
+  // the kind `held` waits inside the library until the hold opens, once
+  // `together` such calls are inside at once (0: never) or when the test
+  // calls `open_hold`. A call that waits out `hold_limit` opens it and sets
+  // `hold_ran_out`, so that a fault fails the test instead of hanging it.
+  std::string held;
+  int together = 0;
+  std::chrono::milliseconds hold_limit{0};
+  bool hold_ran_out = false;
 
   void reset() {
     std::lock_guard guard(lock);
@@ -66,8 +76,60 @@ struct FakeMpv {
     command_ret_result = nullptr;
     events.clear();
     properties.clear();
-    create_delay = command_delay = destroy_delay = std::chrono::milliseconds(0);
-    in_command = most_in_command = 0;
+    inside.clear();
+    most_inside.clear();
+    commanded.clear();
+    held.clear();
+    together = 0;
+    hold_ran_out = false;
+    changed.notify_all();
+  }
+
+  void hold(std::string kind, int calls_together = 0,
+            std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    std::lock_guard guard(lock);
+    held = std::move(kind);
+    together = calls_together;
+    hold_limit = limit;
+    hold_ran_out = false;
+  }
+  void open_hold() {
+    std::lock_guard guard(lock);
+    held.clear();
+    changed.notify_all();
+  }
+  // Whether `count` calls of `kind` have been inside at once, by `limit`.
+  bool were_inside_together(const std::string& kind, int count, std::chrono::milliseconds limit) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, limit, [&] { return most_inside[kind] >= count; });
+  }
+  int most_inside_now(const std::string& kind) {
+    std::lock_guard guard(lock);
+    return most_inside[kind];
+  }
+  bool hold_ran_out_now() {
+    std::lock_guard guard(lock);
+    return hold_ran_out;
+  }
+
+  // A call of `kind` comes in, and stays while it is held.
+  void enter(const std::string& kind) {
+    std::unique_lock guard(lock);
+    const int now = ++inside[kind];
+    most_inside[kind] = std::max(most_inside[kind], now);
+    if (held == kind && together > 0 && now >= together) held.clear();
+    changed.notify_all();
+    if (held != kind) return;
+    if (!changed.wait_for(guard, hold_limit, [&] { return held != kind; })) {
+      hold_ran_out = true;
+      held.clear();
+      changed.notify_all();
+    }
+  }
+  void leave(const std::string& kind) {
+    std::lock_guard guard(lock);
+    --inside[kind];
+    changed.notify_all();
   }
 
   std::vector<std::string> calls_now() {
@@ -114,10 +176,12 @@ inline std::string joined(const std::vector<std::string>& words) {
 
 inline mpv_handle* create() {
   auto& f = fake_mpv();
-  std::this_thread::sleep_for(f.create_delay);
+  f.enter("create");
   std::lock_guard guard(f.lock);
+  --f.inside["create"];
   if (f.create_fails) {
     f.calls.push_back("create failed");
+    f.changed.notify_all();
     return nullptr;
   }
   auto* handle = new Handle{++f.made};
@@ -146,20 +210,20 @@ inline int initialize(mpv_handle* handle) {
 inline int command(mpv_handle* handle, const char** args) {
   auto& f = fake_mpv();
   const auto w = words(args);
-  f.record(fmt::format("command {}{}", of(handle)->id, joined(w)));
-  std::chrono::milliseconds delay;
+  const int id = of(handle)->id;
+  f.record(fmt::format("command {}{}", id, joined(w)));
   {
     std::lock_guard guard(f.lock);
-    f.most_in_command = std::max(f.most_in_command, ++f.in_command);
-    delay = f.command_delay;
+    f.commanded.insert(id);
   }
-  std::this_thread::sleep_for(delay);
+  f.enter("command");
   std::function<int(const std::vector<std::string>&)> result;
   {
     std::lock_guard guard(f.lock);
-    --f.in_command;
     result = f.command_result;
+    f.commanded.erase(f.commanded.find(id));
   }
+  f.leave("command");
   return result ? result(w) : 0;
 }
 
@@ -246,12 +310,15 @@ inline unsigned long client_api_version() { return (2ul << 16) | 5ul; }
 
 inline void terminate_destroy(mpv_handle* handle) {
   auto& f = fake_mpv();
-  std::this_thread::sleep_for(f.destroy_delay);
+  f.enter("destroy");
   Handle* h = of(handle);
   {
     std::lock_guard guard(f.lock);
+    --f.inside["destroy"];
     f.live.erase(h->id);
-    f.calls.push_back(fmt::format("destroy {}", h->id));
+    // The library's handle must never go while a command runs on it.
+    f.calls.push_back(fmt::format("destroy {}", h->id) +
+                      (f.commanded.contains(h->id) ? " while a command runs" : ""));
     f.changed.notify_all();
   }
   delete h;

@@ -12,9 +12,11 @@
 //   "progress"     writes three lines "P1" "P2" "P3" and exits 0
 //   "junk N CODE"  writes N numbered lines, then exits with CODE
 //   "flood N"      writes N bytes of "x" and no line feed, then one line
-//                  "after" and exits 1; with N 0 it floods until killed
-//   "deaf"         closes its standard error and waits for the end of its
-//                  input (its parent holds that until it has ended)
+//                  "after" and exits 1; with N 0 it writes a progress line
+//                  "P flooding" first and floods until killed
+//   "deaf"         writes a progress line "P deaf", closes its standard
+//                  error and waits for the end of its input (its parent
+//                  holds that until it has ended)
 //   "crash"        ends by a fault
 #include <dirent.h>
 #include <sys/resource.h>
@@ -71,6 +73,7 @@ int worker() {
   }
   if (request.rfind("flood ", 0) == 0) {
     const long long total = std::atoll(request.c_str() + 6);
+    if (total == 0) say("P flooding\n");
     const std::string block(65536, 'x');
     for (long long written = 0; total == 0 || written < total; written += static_cast<long long>(block.size())) {
       say(total == 0 ? block : block.substr(0, static_cast<std::size_t>(std::min<long long>(65536, total - written))));
@@ -79,6 +82,7 @@ int worker() {
     return 1;
   }
   if (request == "deaf") {
+    say("P deaf\n");
     ::close(2);
     while (::read(0, &c, 1) > 0) {
     }

@@ -49,7 +49,7 @@ struct DiskCommands : ::testing::Test {
     EXPECT_TRUE(dispatcher.invoke(
         {name, plim::json_dump(args), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}))
         << name;
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready) << name;
+    EXPECT_EQ(future.wait_for(60s), std::future_status::ready) << name;
     return future.get();
   }
 };

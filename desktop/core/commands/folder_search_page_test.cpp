@@ -50,7 +50,7 @@ TEST(FolderSearchForThePage, answers_the_cases_the_page_test_disk_answers) {
     auto future = answered.get_future();
     ASSERT_TRUE(dispatcher.invoke(
         {"find_folders", args.dump(), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}));
-    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
     const Answer a = future.get();
     ASSERT_EQ(a.kind, Answer::Kind::Json) << a.body;
     const json found = json::parse(a.body);

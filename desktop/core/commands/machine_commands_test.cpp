@@ -44,7 +44,7 @@ struct MachineCommands : ::testing::Test {
     std::promise<Answer> answered;
     auto future = answered.get_future();
     EXPECT_TRUE(dispatcher.invoke({name, args, window, [&](Answer a) { answered.set_value(std::move(a)); }}));
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
     return future.get();
   }
   nlohmann::json json(const std::string& name) {
@@ -87,7 +87,14 @@ TEST_F(MachineCommands, memory_report_lists_the_web_views_helpers_among_our_chil
   char* argv[] = {path.data(), seconds.data(), nullptr};
   pid_t child = 0;
   ASSERT_EQ(::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ), 0);
-  std::this_thread::sleep_for(50ms);
+  // The report knows a helper by its program; wait until the child runs it.
+  const auto proc_exe = std::filesystem::path("/proc") / std::to_string(child) / "exe";
+  const auto helper = std::filesystem::canonical(program);
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  std::error_code unreadable;
+  while (std::filesystem::read_symlink(proc_exe, unreadable) != helper &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(5ms);
 
   app.shell = &shell;
   auto report = json("memory_report");

@@ -125,11 +125,12 @@ TEST_F(Media, a_second_start_destroys_the_first_handle_before_making_the_next) {
 }
 
 TEST_F(Media, two_starts_at_once_leave_one_running_player) {
-  fake_mpv().create_delay = 150ms;  // both are inside the library together
+  fake_mpv().hold("create", 2);  // neither start goes on until both are inside the library
   auto first = start_call("media_start", start_args);
   auto second = start_call("media_start", start_args);
   EXPECT_EQ(first.get().body, "null");
   EXPECT_EQ(second.get().body, "null");
+  EXPECT_FALSE(fake_mpv().hold_ran_out_now()) << "the two starts never made their handles together";
   EXPECT_EQ(fake_mpv().made, 2);
   EXPECT_EQ(fake_mpv().live_now(), 1u);
   EXPECT_EQ(players_now(), 1u);
@@ -184,32 +185,44 @@ TEST_F(Media, a_refused_command_is_named_by_its_first_text) {
 TEST_F(Media, the_commands_of_one_window_run_one_at_a_time_and_windows_in_parallel) {
   EXPECT_EQ(call("media_start", start_args, "window-1"), "null");
   EXPECT_EQ(call("media_start", start_args, "window-2"), "null");
-  fake_mpv().command_delay = 150ms;
   {
+    // The first command stays inside the library while two more for the same
+    // window are sent; were they let in, they would come in beside it.
+    fake_mpv().hold("command");
     auto a = start_call("media_send", R"({"args":["a"]})", "window-1");
+    ASSERT_TRUE(fake_mpv().were_inside_together("command", 1, 60s));
     auto b = start_call("media_send", R"({"args":["b"]})", "window-1");
     auto c = start_call("media_send", R"({"args":["c"]})", "window-1");
+    EXPECT_FALSE(fake_mpv().were_inside_together("command", 2, 300ms))
+        << "a second command came in beside the first";
+    fake_mpv().open_hold();
     EXPECT_EQ(a.get().body, "null");
     EXPECT_EQ(b.get().body, "null");
     EXPECT_EQ(c.get().body, "null");
   }
-  EXPECT_EQ(fake_mpv().most_in_command, 1);
+  EXPECT_EQ(fake_mpv().most_inside_now("command"), 1);
   {
+    // Each window's command waits inside the library for the other's.
+    fake_mpv().hold("command", 2);
     auto a = start_call("media_send", R"({"args":["a"]})", "window-1");
     auto b = start_call("media_send", R"({"args":["b"]})", "window-2");
     EXPECT_EQ(a.get().body, "null");
     EXPECT_EQ(b.get().body, "null");
   }
-  EXPECT_EQ(fake_mpv().most_in_command, 2);
+  EXPECT_FALSE(fake_mpv().hold_ran_out_now()) << "one window's command waited for the other's to end";
+  EXPECT_EQ(fake_mpv().most_inside_now("command"), 2);
 }
 
 TEST_F(Media, a_stop_waits_for_the_command_in_flight_and_later_holders_find_it_stopped) {
   EXPECT_EQ(call("media_start", start_args), "null");
   auto held = players_get(*app.players, "window-1").value();
-  fake_mpv().command_delay = 200ms;
+  fake_mpv().hold("command");  // the load stays in flight until the test lets it go
   auto sending = start_call("media_send", R"({"args":["loadfile","a.mkv"]})");
-  while (fake_mpv().calls_now().back() != "command 1 loadfile a.mkv") std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(call("media_stop"), "null");
+  ASSERT_TRUE(fake_mpv().were_inside_together("command", 1, 60s));
+  auto stopping = start_call("media_stop", "{}");
+  EXPECT_FALSE(fake_mpv().were_inside_together("destroy", 1, 300ms)) << "the stop did not wait for the load";
+  fake_mpv().open_hold();
+  EXPECT_EQ(stopping.get().body, "null");
   EXPECT_EQ(sending.get().body, "null");
   const auto calls = fake_mpv().calls_now();
   EXPECT_EQ(calls[calls.size() - 2], "command 1 loadfile a.mkv");
@@ -286,7 +299,7 @@ TEST_F(Media, closing_a_window_stops_its_player_on_the_pool_and_leaves_others_al
   window_event_handler(app, "window-1", WindowEvent::CloseRequested);
   window_event_handler(app, "window-1", WindowEvent::Destroyed);
   std::unique_lock lock(fake_mpv().lock);
-  EXPECT_TRUE(fake_mpv().changed.wait_for(lock, 5s, [] { return fake_mpv().live.size() == 1; }));
+  EXPECT_TRUE(fake_mpv().changed.wait_for(lock, 60s, [] { return fake_mpv().live.size() == 1; }));
   EXPECT_EQ(fake_mpv().live.count(2), 1u);
   lock.unlock();
   EXPECT_EQ(call("media_read", R"({"name":"pause"})", "window-1"), "this window has no player");

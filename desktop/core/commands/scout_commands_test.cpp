@@ -32,7 +32,7 @@ struct ScoutTip : ::testing::Test {
     std::promise<Answer> answered;
     auto future = answered.get_future();
     EXPECT_TRUE(dispatcher.invoke({"scout_tip", args, "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}));
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     return future.get();
   }
   std::string quoted(const fs::path& p) { return nlohmann::json(p.string()).dump(); }

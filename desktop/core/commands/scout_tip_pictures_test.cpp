@@ -61,7 +61,7 @@ TEST(ScoutTipPictures, answers_format_raster_orientation_animation_dates_taken_a
     const std::string args = nlohmann::json{{"path", (stills / c.name).string()}}.dump();
     ASSERT_TRUE(dispatcher.invoke(
         {"scout_tip", args, "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}));
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.name;
     const Answer a = future.get();
     EXPECT_EQ(a.kind, Answer::Kind::Json) << c.name;
     const std::string before = a.body.substr(0, a.body.find(R"(,"reading":)"));

@@ -89,7 +89,7 @@ TEST(ScoutTipSounds, answers_format_kind_raster_and_seconds) {
     const std::string args = nlohmann::json{{"path", (timed / c.name).string()}}.dump();
     ASSERT_TRUE(dispatcher.invoke(
         {"scout_tip", args, "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}));
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.name;
     const Answer a = future.get();
     EXPECT_EQ(a.kind, Answer::Kind::Json) << c.name;
     const std::size_t split = a.body.find(R"(,"reading":)");

@@ -43,7 +43,7 @@ struct ThumbnailCommands : ::testing::Test {
     auto future = answered.get_future();
     EXPECT_TRUE(dispatcher.invoke(
         {name, args.dump(), "window-1", [&](Answer a) { answered.set_value(std::move(a)); }}));
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
     return future.get();
   }
   nlohmann::json render(const std::string& path, double backing = 1, const char* fit = "SquareFit") {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ struct Harness {
     auto future = answered.get_future();
     const bool known = dispatcher.invoke({name, args, window, [&](Answer a) { answered.set_value(std::move(a)); }});
     EXPECT_TRUE(known) << name;
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
     return future.get();
   }
 };
@@ -85,9 +87,10 @@ struct Folder {
   ~Folder() { fs::remove_all(path); }
 };
 
+// The copy moves its report into place whole, once written.
 std::string read_when_there(const fs::path& path) {
-  for (int i = 0; i < 400 && !fs::exists(path); ++i) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(50ms);
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(path) && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(10ms);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

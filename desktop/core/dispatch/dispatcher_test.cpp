@@ -59,10 +59,26 @@ Answer options(Call& c) {
 
 std::atomic<int> slow_started{0};
 
+// The slow work ends only once the fast work has answered, or after a limit,
+// so that a dispatcher running one work at a time fails the test rather than
+// hangs it.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+Gate& fast_answered() {
+  static Gate gate;
+  return gate;
+}
+
 Answer slow(Call& c) {
   if (!c.ok()) return c.refusal();
   slow_started++;
-  std::this_thread::sleep_for(300ms);
+  Gate& gate = fast_answered();
+  std::unique_lock guard(gate.lock);
+  gate.opened.wait_for(guard, 30s, [&] { return gate.open; });
   return answer_json("slow");
 }
 
@@ -114,7 +130,7 @@ struct Answers {
   }
   void wait_for(std::size_t count) {
     std::unique_lock guard(lock);
-    ASSERT_TRUE(arrived.wait_for(guard, 10s, [&] { return got.size() >= count; }));
+    ASSERT_TRUE(arrived.wait_for(guard, 60s, [&] { return got.size() >= count; }));
   }
 };
 
@@ -221,10 +237,20 @@ TEST_F(Fixture, sync_commands_answer_before_invoke_returns) {
 }
 
 TEST_F(Fixture, async_commands_answer_in_the_order_they_finish) {
+  slow_started = 0;
+  fast_answered().open = false;
   ASSERT_TRUE(dispatcher.invoke({"slow_work", "{}", "window-1", answers.to("slow")}));
   while (slow_started.load() == 0) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(dispatcher.invoke({"fast_work", "{}", "window-1", answers.to("fast")}));
+  const auto fast = answers.to("fast");
+  ASSERT_TRUE(dispatcher.invoke({"fast_work", "{}", "window-1", [&fast](Answer a) {
+                                   fast(std::move(a));
+                                   Gate& gate = fast_answered();
+                                   std::lock_guard guard(gate.lock);
+                                   gate.open = true;
+                                   gate.opened.notify_all();
+                                 }}));
   answers.wait_for(2);
+  ASSERT_EQ(answers.got.size(), 2u);
   EXPECT_EQ(answers.got[0].first, "fast");
   EXPECT_EQ(answers.got[1].first, "slow");
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct FakeShell : Shell {
   std::vector<int> exits;
   bool fail_to_make = false;
   bool window = false;
+  // Runs once a window is made: its page beginning to load.
+  std::function<void()> on_made;
 
   void emit(const std::string&, std::string_view, std::string) override {}
   void forget_video_surface(const std::string&) override {}
@@ -33,9 +36,12 @@ struct FakeShell : Shell {
     exits.push_back(code);
   }
   plim::Result<void> make_window(const WindowSpec& wanted) override {
-    std::lock_guard guard(lock);
-    if (fail_to_make) return plim::failure("the display went away");
-    made.push_back(wanted);
+    {
+      std::lock_guard guard(lock);
+      if (fail_to_make) return plim::failure("the display went away");
+      made.push_back(wanted);
+    }
+    if (on_made) on_made();
     return {};
   }
   bool has_window() override { return window; }
@@ -59,13 +65,13 @@ TEST(WindowLife, a_window_is_made_with_its_files_and_note_and_its_page_load_rele
   app.shell = &shell;
   WindowTurn turn;
   const WindowPlan plan{folder.path.string(), "Vamu", "Video", {"/tmp/a.mp4", "/tmp/b.mp4"}, start};
-  std::thread page([&] {
-    for (int i = 0; i < 200 && !turn.holding(); ++i) std::this_thread::sleep_for(5ms);
+  // The page begins to load as its window is made, well inside the copy's
+  // wait however busy the machine.
+  shell.on_made = [&] {
     EXPECT_TRUE(turn.holding()) << "the turn is held while the window is made";
     page_began(turn);
-  });
+  };
   run_window_turn(app, plan, {200ms, {}}, turn);
-  page.join();
 
   ASSERT_EQ(shell.made.size(), 1u);
   const std::string label = shell.made[0].label;

@@ -109,7 +109,7 @@ struct DialogCommands : ::testing::Test {
     auto answered = std::make_shared<std::promise<Answer>>();
     auto future = answered->get_future();
     EXPECT_TRUE(dispatcher.invoke({name, args, "window-2", [answered](Answer a) { answered->set_value(a); }}));
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
     return future.get();
   }
 };

@@ -101,11 +101,12 @@ TEST(WindowTurn, a_copy_without_a_note_folds_into_a_recent_stamp_even_while_the_
   Folder folder;
   Holder holder(folder.lock());
   set_mtime(folder.lock(), start - 150'000'000);
+  // The holder never lets go: waiting it out would take past half a minute.
   const auto began = std::chrono::steady_clock::now();
-  Turn turn = take_window_turn(folder.path.string(), Note::Without, start);
+  Turn turn = take_window_turn(folder.path.string(), Note::Without, start, {20ms, 30s});
   EXPECT_EQ(turn.outcome, TurnOutcome::Duplicate);
   EXPECT_FALSE(turn.lock_file);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << "it folds without waiting out the holder";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 15s) << "it folds without waiting out the holder";
 }
 
 TEST(WindowTurn, a_waiting_copy_folds_when_the_holder_stamps_close_to_its_start) {
@@ -116,7 +117,8 @@ TEST(WindowTurn, a_waiting_copy_folds_when_the_holder_stamps_close_to_its_start)
     std::this_thread::sleep_for(100ms);
     set_mtime(folder.lock(), start + 50'000'000);
   });
-  Turn turn = take_window_turn(folder.path.string(), Note::Without, start);
+  // A busy machine may be slow to stamp; the copy waits for it.
+  Turn turn = take_window_turn(folder.path.string(), Note::Without, start, {20ms, 60s});
   other.join();
   EXPECT_EQ(turn.outcome, TurnOutcome::Duplicate);
 }
@@ -130,7 +132,7 @@ TEST(WindowTurn, a_copy_with_a_note_never_folds_and_waits_for_the_turn) {
     std::this_thread::sleep_for(150ms);
     holder.reset();  // the other copy's page began to load
   });
-  Turn turn = take_window_turn(folder.path.string(), Note::With, start);
+  Turn turn = take_window_turn(folder.path.string(), Note::With, start, {20ms, 60s});
   other.join();
   EXPECT_EQ(turn.outcome, TurnOutcome::Taken);
   EXPECT_GE(std::chrono::steady_clock::now() - began, 150ms);
@@ -147,7 +149,9 @@ TEST(WindowTurn, a_copy_that_cannot_lock_gives_up_once_the_whole_seconds_pass_an
   const auto waited = std::chrono::steady_clock::now() - began;
   EXPECT_EQ(turn.outcome, TurnOutcome::GaveUp);
   EXPECT_GE(waited, 1s);
-  EXPECT_LT(waited, 1500ms);
+  // At the first poll past the whole second, not a whole second later (a
+  // busy machine may wake the poll late).
+  EXPECT_LT(waited, 2s);
   EXPECT_EQ(mtime_ns(folder.lock()), 0);
 }
 

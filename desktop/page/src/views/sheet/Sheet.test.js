@@ -319,7 +319,7 @@ describe('paging forward and back', () => {
     [`${folder}/2.jpg`, { width: 640, height: 480, damaged: true }],
   ]))
   const pagerButton = (which) => wrapper.findAll('.myPagerBar')[0].findAll('button')[which === 'previous' ? 0 : 1]
-  const filled = (thumbs) => vi.waitFor(() => expect(state.thumbs).toBe(thumbs), { timeout: 5000 })
+  const filled = (thumbs) => vi.waitFor(() => expect(state.thumbs).toBe(thumbs))
   const firstCaption = () => captions()[0]?.split(' · ')[0]
 
   // The img tiles seen on any page.
@@ -335,7 +335,7 @@ describe('paging forward and back', () => {
     // The page it leaves has three buckets too: the turn is over once the
     // new page shows, not before (a click on the old page's button meanwhile
     // makes the same page again).
-    await vi.waitFor(() => expect(firstCaption()).not.toBe(was), { timeout: 20000 })
+    await vi.waitFor(() => expect(firstCaption()).not.toBe(was))
     await pageShown(3)
     if (!whileFilling) await filled(before + 9)
   }

@@ -199,15 +199,15 @@ describe('a page thumbnail\'s decode', () => {
     let letGo
     engine.decodeHold = () => new Promise((resolve) => { letGo = resolve })
     mountFlow(['/p/a-photo.jpg'])
-    await vi.waitFor(() => expect(letGo).toBeDefined(), { timeout: 10000 })
+    await vi.waitFor(() => expect(letGo).toBeDefined())
     const draws = engine.draws.length
     wrapper.unmount()
     wrapper = undefined
     letGo()
-    await vi.waitFor(() => expect(engine.bitmaps).toHaveLength(4), { timeout: 10000 })
-    await vi.waitFor(() => expect(engine.bitmaps[3].closed).toBe(true), { timeout: 10000 })
+    await vi.waitFor(() => expect(engine.bitmaps).toHaveLength(4))
+    await vi.waitFor(() => expect(engine.bitmaps[3].closed).toBe(true))
     expect(engine.draws).toHaveLength(draws)
-    await vi.waitFor(() => expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 }), { timeout: 10000 })
+    await vi.waitFor(() => expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 }))
     expect(state.rows).toEqual([])
   })
 })
@@ -330,7 +330,7 @@ describe('pictures the sheet counts among those that did not load', () => {
 
   it('draws a photograph cut short, of which the engine drew nothing, from the core\'s pixels, and counts it as drawn', async () => {
     mountFlow(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/e-cut.jpg'])
-    await vi.waitFor(() => expect(bucketRow()).toBeDefined(), { timeout: 30_000 })
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
     expect(cellPaths()).toEqual(['/p/a-photo.jpg', '/p/e-cut.jpg'])
     const canvas = canvasOf('/p/e-cut.jpg')
     expect([canvas.width, canvas.height, canvas.style.width, canvas.style.height]).toEqual([120, 90, '120px', '90px'])
