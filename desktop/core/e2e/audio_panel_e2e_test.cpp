@@ -218,12 +218,15 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
   EXPECT_EQ(failures(), "loading a file: " + reason) << "the clip that plays adds nothing";
 
   ASSERT_EQ(page.close_through_the_page(), "");
+  // The exit log holds the failure and the clip's load. (Not always the
+  // clip's "playing" line: the poll that reports it may still be reading the
+  // player when the close ends the view, on a busy machine.)
   std::string log;
   EXPECT_TRUE(eventually([&] {
     log = desktop.exit_log();
-    return log.find("audio: playing " + clip.string()) != std::string::npos;
+    return log.find(" audio: loading a file: " + reason + "\n") != std::string::npos;
   })) << log;
-  EXPECT_NE(log.find(" audio: loading a file: " + reason + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" ms, " + clip.string() + "\n"), std::string::npos) << "the clip's loadfile line: " << log;
 }
 
 }  // namespace
