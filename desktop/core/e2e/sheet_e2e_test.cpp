@@ -95,6 +95,18 @@ struct SheetPage {
     desktop.run("xdotool key Escape");
   }
 
+  // Closes the window from the table and answers its log once a bucket row
+  // is in it.
+  std::string log_after_closing(const std::string& name) {
+    close_from_the_table(name);
+    std::string log;
+    EXPECT_TRUE(eventually([&] {
+      log = desktop.exit_log();
+      return log.find(" bucket ") != std::string::npos;
+    })) << "no log with a bucket row";
+    return log;
+  }
+
   // The screen into VAMU_E2E_SHOTS, when it names a folder.
   void shot(const std::string& name) {
     if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
@@ -158,12 +170,7 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
                         "return [at(0.01)[0] < 40, Math.abs(at(0.8)[0] - 128) < 10, at(0.8)[3]]"),
       nlohmann::json::parse("[true, true, 255]"));
 
-  sheet.close_from_the_table("a-photo.jpg");
-  std::string log;
-  EXPECT_TRUE(eventually([&] {
-    log = sheet.desktop.exit_log();
-    return log.find(" bucket ") != std::string::npos;
-  })) << "no log with a bucket row";
+  const std::string log = sheet.log_after_closing("a-photo.jpg");
 
   std::map<std::string, std::string> hits;
   std::string refusal;
@@ -295,12 +302,7 @@ TEST(Sheet, a_picture_whose_name_holds_a_line_feed_has_its_thumb_row_on_one_line
   NEED_KNOWN_FOLDERS(sheet);
   ASSERT_TRUE(sheet.pictures);
   ASSERT_TRUE(sheet.open_desktop().is_array());
-  sheet.close_from_the_table("a-photo.jpg");
-  std::string log;
-  EXPECT_TRUE(eventually([&] {
-    log = sheet.desktop.exit_log();
-    return log.find(" bucket ") != std::string::npos;
-  })) << "no log with a bucket row";
+  const std::string log = sheet.log_after_closing("a-photo.jpg");
   std::vector<std::string> paths;
   for (const auto& row : rows_of(log, "thumb")) paths.push_back(row[13]);
   EXPECT_NE(std::find(paths.begin(), paths.end(), sheet.folder() + "/h-grey\\nline.png"), paths.end()) << log;
