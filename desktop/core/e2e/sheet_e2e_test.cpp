@@ -376,5 +376,68 @@ TEST(Sheet, a_drawing_sized_in_cm_mm_or_in_has_on_the_sheet_the_size_the_light_t
   }
 }
 
+// Two photographs 1600 by 800 as stored, red in their left quarter and blue
+// elsewhere, on a sheet of RowFit at Medium (240 px high): one as it is, one
+// whose EXIF orientation says "turned 90 degrees clockwise", which shows 800
+// by 1600 with its red on top. Both are many times their tile's size, so the
+// engine decodes them straight to a fraction of it.
+bool make_turned(const fs::path& home) {
+  const fs::path folder = home / "Desktop";
+  fs::create_directories(folder);
+  const std::string make = "convert -size 1600x800 xc:blue -fill red -draw 'rectangle 0,0 399,799' -quality 92 '" +
+                           (folder / "a-straight.jpg").string() + "'";
+  if (std::system(make.c_str()) != 0) return false;
+  const std::string bytes = read_file(folder / "a-straight.jpg");
+  if (bytes.size() < 6 || bytes.compare(0, 2, "\xFF\xD8") != 0) return false;
+  // An APP1 segment of one IFD entry, Orientation (0x0112) = 6, put after
+  // the JFIF segment.
+  static const char exif[] = "\xFF\xE1\x00\x22" "Exif\0\0" "MM\0\x2A\0\0\0\x08" "\0\x01"
+                             "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0" "\0\0\0\0";
+  const std::size_t jfif = std::size_t{static_cast<unsigned char>(bytes[4])} << 8 | static_cast<unsigned char>(bytes[5]);
+  const std::size_t after = bytes.compare(2, 2, "\xFF\xE0") == 0 ? 4 + jfif : 2;
+  std::ofstream(folder / "b-turned.jpg", std::ios::binary)
+      << bytes.substr(0, after) << std::string(exif, sizeof exif - 1) << bytes.substr(after);
+  std::ofstream(home / "vamu.toml") << "[sheet]\nbuckets = 1\n\n[thumbnail]\nfit = \"RowFit\"\nbeam = \"Medium\"\n";
+  return true;
+}
+
+TEST(Sheet, a_photograph_turned_by_its_orientation_shows_upright_at_its_turned_size) {
+  SheetPage sheet(make_turned);
+  NEED(sheet);
+  NEED_KNOWN_FOLDERS(sheet);
+  ASSERT_TRUE(sheet.pictures);
+  ASSERT_EQ(sheet.open_desktop("Images 1 through 2 of 2"),
+            nlohmann::json::parse(R"(["a-straight.jpg", "b-turned.jpg"])"));
+  sheet.shot("sheet-turned");
+  // Each tile's css size, its caption's natural size, and whether the pixels
+  // a tenth in from its top and from its bottom, and a tenth in from its
+  // left and from its right, are red.
+  const auto look = [&](const std::string& name) {
+    return sheet.page.script(
+        "const cell = document.querySelector('[data-path$=\"/" + name + "\"]');"
+        "const t = cell.querySelector('canvas'); const c = t.getContext('2d');"
+        "const red = (x, y) => { const p = c.getImageData(Math.floor(t.width * x), Math.floor(t.height * y), 1, 1).data;"
+        "  return p[0] > 200 && p[2] < 60 };"
+        "return [t.style.width, t.style.height, cell.querySelectorAll('.myTileCaptionLine')[1].textContent,"
+        "  red(0.5, 0.1), red(0.5, 0.9), red(0.1, 0.5), red(0.9, 0.5)]");
+  };
+  const auto straight = look("a-straight.jpg");
+  ASSERT_TRUE(straight.is_array()) << straight.dump();
+  EXPECT_EQ(straight[0], "480px");
+  EXPECT_EQ(straight[1], "240px");
+  EXPECT_EQ(natural_of(straight[2].get<std::string>()), "1600 × 800");
+  EXPECT_EQ(straight.at(3), false);
+  EXPECT_EQ(straight.at(5), true) << "red on the left";
+  EXPECT_EQ(straight.at(6), false);
+
+  const auto turned = look("b-turned.jpg");
+  ASSERT_TRUE(turned.is_array()) << turned.dump();
+  EXPECT_EQ(turned[0], "120px");
+  EXPECT_EQ(turned[1], "240px");
+  EXPECT_EQ(natural_of(turned[2].get<std::string>()), "800 × 1600");
+  EXPECT_EQ(turned.at(3), true) << "red on top";
+  EXPECT_EQ(turned.at(4), false);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -47,13 +47,34 @@ export function fakeEngine() {
     naturals.set(this, { naturalWidth: picture.width, naturalHeight: picture.height, blank: picture.blank })
   })
 
+  // An image element given an address loads it as the engine does: its
+  // size from the header, a load event, and no pixels decoded; an error
+  // event for an address with no bytes or a picture the engine cannot read.
+  const source = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, 'src')
+  vi.spyOn(HTMLImageElement.prototype, 'src', 'set').mockImplementation(function setSource(url) {
+    source.set.call(this, url)
+    const blob = engine.blobs.get(url)
+    const load = async () => {
+      const picture = blob ? JSON.parse(decoder.decode(await blob.arrayBuffer()).trim()) : { damaged: true }
+      if (this.getAttribute('src') !== url) return
+      if (picture.damaged) {
+        this.dispatchEvent(new Event('error'))
+        return
+      }
+      naturals.set(this, { naturalWidth: picture.width, naturalHeight: picture.height, blank: picture.blank })
+      this.dispatchEvent(new Event('load'))
+    }
+    setTimeout(load)
+  })
+
   vi.stubGlobal('createImageBitmap', async (blob, options) => {
     if (!(blob instanceof Blob)) throw new Error('TypeError: not a source createImageBitmap takes')
     const picture = JSON.parse(decoder.decode(await blob.arrayBuffer()).trim())
     await engine.decodeHold?.()
     if (picture.damaged) throw new Error('EncodingError: the source image cannot be decoded')
     const bitmap = {
-      width: picture.width, height: picture.height, blank: picture.blank, options, closed: false,
+      width: options?.resizeWidth ?? picture.width, height: options?.resizeHeight ?? picture.height,
+      blank: picture.blank, options, closed: false,
       close() {
         this.closed = true
         this.width = 0

@@ -78,13 +78,17 @@ describe('a flow on this platform', () => {
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())
     expect(cellPaths()).toEqual(['/p/a.jpg', '/p/b.gif', '/p/f.svg'])
 
-    // A 4000-pixel picture shown 120 css pixels wide at ratio 2: once 32
-    // pixels wide, to see that the engine drew something of it, then halved
-    // to 2000, 1000, 500 and 250, and drawn once to 240.
+    // A 4000-pixel picture shown 120 css pixels wide at ratio 2: its header
+    // read first, the engine decodes it straight to 250 by 188, the size
+    // halving it to 2000, 1000, 500 and 250 would reach; it is drawn once 32
+    // pixels wide, to see that the engine drew something of it, and then
+    // once to 240.
     const canvas = canvasOf('/p/a.jpg')
     expect([canvas.width, canvas.height, canvas.style.width, canvas.style.height]).toEqual([240, 180, '120px', '90px'])
+    expect(engine.bitmaps.map((bitmap) => bitmap.options)).toContainEqual(
+      { imageOrientation: 'from-image', resizeWidth: 250, resizeHeight: 188, resizeQuality: 'high' })
     const widths = engine.draws.filter((draw) => draw.source).map((draw) => draw.place[2])
-    expect(widths).toEqual([32, 2000, 1000, 500, 250, 240])
+    expect(widths).toEqual([32, 240])
     expect(engine.draws.at(-1).canvas).toBe(canvas)
 
     expect(rowsOf('thumb').map(({ render, ...row }) => row)).toEqual([
@@ -183,12 +187,14 @@ describe('a page thumbnail\'s decode', () => {
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())
     expect(cellPaths()).toEqual(['/p/a-photo.jpg'])
     expect(decodes).not.toHaveBeenCalled()
+    // The two large ones decoded at the size their halving would reach; the
+    // one whose header gives no size at its own.
+    const halved = { imageOrientation: 'from-image', resizeWidth: 125, resizeHeight: 94, resizeQuality: 'high' }
     expect(engine.bitmaps.map((bitmap) => [bitmap.options, bitmap.closed])).toEqual([
-      [{ imageOrientation: 'from-image' }, true], [{ imageOrientation: 'from-image' }, true],
-      [{ imageOrientation: 'from-image' }, true],
+      [halved, true], [halved, true], [{ imageOrientation: 'from-image' }, true],
     ])
     const painted = engine.draws.filter((draw) => draw.source === engine.bitmaps[0])
-    expect(painted.map((draw) => draw.place[2])).toEqual([32, 2000]) // the check, then the first halving
+    expect(painted.map((draw) => draw.place[2])).toEqual([32, 120]) // the check, then the tile itself
     expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
     expect(engine.live()).toEqual([])
 

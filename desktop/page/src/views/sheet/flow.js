@@ -16,7 +16,7 @@ import { logBucket, logFailure, logThumb } from '../../lib/log.js'
 import { platformName, shownPath } from '../../lib/platform.js'
 import { beamLength, settingsStore } from '../../lib/settings.js'
 import { point } from '../../window/point.js'
-import { extendEdges, fitSize, halvingDraw, ownSize, sizeCanvas, tileKind } from './tiles.js'
+import { extendEdges, fitSize, halvedSize, halvingDraw, headerSize, ownSize, sizeCanvas, tileKind } from './tiles.js'
 
 export const flowHolder = 'TestFlow'
 export const nothingDrawsIt = 'nothing on this platform can draw it'
@@ -105,11 +105,23 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
     }
   }
 
+  // The pixel target of a picture of that natural size: its display size
+  // times the device pixel ratio, never more pixels than the picture has.
+  function targetOf(natural) {
+    const { scale, display } = fitSize(natural, settings)
+    const perCss = Math.min(settings.ratio, 1 / scale)
+    return { display, target: point(Math.max(1, Math.round(display.x * perCss)), Math.max(1, Math.round(display.y * perCss))) }
+  }
+
   // Holds its "web computation" place while the cache reads, then decodes
   // the bytes into a bitmap of its own and closes it once the canvas is
   // painted. A picture an image element decoded leaves the web engine about
   // a megabyte a camera photograph, however soon the element lets go; a
-  // closed bitmap leaves nothing.
+  // closed bitmap leaves nothing. A picture more than twice its target's
+  // width is decoded straight to the size the halving steps would bring it
+  // to, which the header's size gives before a pixel is decoded: the engine
+  // then decodes a photograph at a fraction of its size, at a third of the
+  // time, and the last step is still at most a factor of two.
   async function pageJob(tile) {
     if (discarded) return
     const begun = now()
@@ -123,13 +135,21 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
         refuse(tile, reasonOf(record.error))
         return
       }
-      bitmap = await createImageBitmap(record.blob, { imageOrientation: 'from-image' })
+      const header = await headerSize(record.url)
       if (isGone(canvasOf(tile))) return
+      const options = { imageOrientation: 'from-image' }
+      if (header.x > 0 && header.y > 0) {
+        const halved = halvedSize(header, targetOf(header).target)
+        if (halved.x < header.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
+      }
+      bitmap = await createImageBitmap(record.blob, options)
+      if (isGone(canvasOf(tile))) return
+      const decoded = point(bitmap.width, bitmap.height)
       // The same check as the cache's own decode makes: a picture the engine
       // drew nothing of is drawn from the core's pixels instead.
-      instead = await drawnInstead(tile.path, bitmap, point(bitmap.width, bitmap.height))
+      instead = await drawnInstead(tile.path, bitmap, decoded)
       const picture = instead ? instead.element : bitmap
-      const natural = instead ? instead.natural : point(bitmap.width, bitmap.height)
+      const natural = instead ? instead.natural : options.resizeWidth ? header : decoded
       const canvas = canvasOf(tile)
       if (isGone(canvas)) return
       if (!(natural.x > 0 && natural.y > 0)) {
@@ -137,12 +157,9 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
         return
       }
       tile.natural = natural
-      const { scale, display } = fitSize(natural, settings)
-      // Never more pixels than the picture has.
-      const perCss = Math.min(settings.ratio, 1 / scale)
-      const target = point(Math.max(1, Math.round(display.x * perCss)), Math.max(1, Math.round(display.y * perCss)))
+      const { display, target } = targetOf(natural)
       size(tile, canvas, display, target)
-      halvingDraw(canvas.getContext('2d'), picture, natural, point(canvas.width, canvas.height))
+      halvingDraw(canvas.getContext('2d'), picture, instead ? instead.natural : decoded, point(canvas.width, canvas.height))
       logThumb({ hit: 'page', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${canvas.width}x${canvas.height}`, path: tile.path })
     } catch (failure) {
       refuse(tile, reasonOf(failure))

@@ -63,7 +63,28 @@ export async function ownSize(url) {
   }
 }
 
+// A picture's size as its header gives it, turned as its orientation says,
+// from an element of its own outside the document that loads the file and
+// decodes none of its pixels; 0 by 0 when the engine cannot read it.
+export function headerSize(url) {
+  const image = document.createElement('img')
+  return new Promise((resolve) => {
+    image.onload = () => resolve(point(image.naturalWidth, image.naturalHeight))
+    image.onerror = () => resolve(point(0, 0))
+    image.src = url
+  }).finally(() => image.removeAttribute('src'))
+}
+
 const newCanvas = () => document.createElement('canvas')
+
+// The size halvingDraw's halving steps bring a picture of that natural size
+// to before its last draw at the target size: each side halved, rounded up,
+// while the width is more than twice the target's.
+export function halvedSize(natural, target) {
+  let size = natural
+  while (size.x > 2 * target.x) size = point(Math.ceil(size.x / 2), Math.ceil(size.y / 2))
+  return size
+}
 
 // Draws the source (natural size) into the context at the target size, first
 // halving it on two scratch canvases in turn while it is more than twice the

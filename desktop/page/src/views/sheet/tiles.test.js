@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { backingLength, extendEdges, fitSize, halvingDraw, sizeCanvas, tileKind } from './tiles.js'
+import { backingLength, extendEdges, fitSize, halvedSize, halvingDraw, sizeCanvas, tileKind } from './tiles.js'
 
 // A canvas and its context that record every draw, in one list.
 function recordingCanvases() {
@@ -101,5 +101,27 @@ describe('halvingDraw', () => {
     const tile = make('tile', 120, 90)
     halvingDraw(tile.context, { name: 'picture' }, { x: 240, y: 180 }, { x: 120, y: 90 }, () => make('scratch'))
     expect(draws.map((d) => [d.from, d.into, ...d.place])).toEqual([['picture', 'tile', 0, 0, 120, 90]])
+  })
+
+  // A photograph the engine decodes straight to halvedSize is drawn into
+  // the tile from the very size the halving steps would have reached.
+  it.each([
+    [{ x: 4000, y: 3000 }, { x: 240, y: 180 }, { x: 250, y: 188 }],
+    [{ x: 6000, y: 4000 }, { x: 360, y: 240 }, { x: 375, y: 250 }],
+    [{ x: 3000, y: 4000 }, { x: 135, y: 180 }, { x: 188, y: 250 }],
+    [{ x: 481, y: 3 }, { x: 240, y: 1 }, { x: 241, y: 2 }],
+    [{ x: 480, y: 360 }, { x: 240, y: 180 }, { x: 480, y: 360 }],
+    [{ x: 100, y: 100 }, { x: 240, y: 240 }, { x: 100, y: 100 }],
+  ])('halvedSize of %o at %o is %o, the size of the last draw\'s source', (natural, target, halved) => {
+    expect(halvedSize(natural, target)).toEqual(halved)
+    const { draws, make } = recordingCanvases()
+    const tile = make('tile', target.x, target.y)
+    halvingDraw(tile.context, { name: 'picture' }, natural, target, () => make('scratch'))
+    // The last draw's source is the picture itself, or the scratch canvas
+    // the draw before it filled.
+    const before = draws.at(-2)
+    const source = before ? { x: before.place.at(-2), y: before.place.at(-1) } : natural
+    expect(draws.at(-1).into).toBe('tile')
+    expect(source).toEqual(halved)
   })
 })
