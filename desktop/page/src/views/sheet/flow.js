@@ -149,7 +149,9 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
       // drew nothing of is drawn from the core's pixels instead.
       instead = await drawnInstead(tile.path, bitmap, decoded)
       const picture = instead ? instead.element : bitmap
-      const natural = instead ? instead.natural : options.resizeWidth ? header : decoded
+      const pictureSize = instead ? instead.natural : decoded
+      // A bitmap decoded smaller than the picture stands for its header's size.
+      const natural = !instead && options.resizeWidth ? header : pictureSize
       const canvas = canvasOf(tile)
       if (isGone(canvas)) return
       if (!(natural.x > 0 && natural.y > 0)) {
@@ -159,7 +161,7 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
       tile.natural = natural
       const { display, target } = targetOf(natural)
       size(tile, canvas, display, target)
-      halvingDraw(canvas.getContext('2d'), picture, instead ? instead.natural : decoded, point(canvas.width, canvas.height))
+      halvingDraw(canvas.getContext('2d'), picture, pictureSize, point(canvas.width, canvas.height))
       logThumb({ hit: 'page', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${canvas.width}x${canvas.height}`, path: tile.path })
     } catch (failure) {
       refuse(tile, reasonOf(failure))
