@@ -63,10 +63,15 @@ bool sheet_with_help(Session& page) {
 // Dark, chosen in the settings view.
 ::testing::AssertionResult choose_dark(Window& window) {
   Session& page = *window.page;
-  page.script(
-      "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
   const std::string dark = "document.querySelector('input[name=\"appearance.mode\"][value=\"dark\"]')";
-  if (!eventually([&] { return page.script("return " + dark + " !== null") == true; }))
+  const auto shown = [&] { return page.script("return " + dark + " !== null") == true; };
+  // The page hears the menu only once its start is over, which can be after
+  // its sheet shows, so the item is chosen again until the view shows.
+  if (!eventually([&] {
+        page.script(
+            "await window.vamu.shell('automation.emit', {event: 'menu', payload: 'menu-settings'}); return 0");
+        return eventually(shown, 5s);
+      }))
     return ::testing::AssertionFailure() << "the settings view never showed";
   page.script(dark + ".click(); return 0");
   if (!eventually([&] { return page.script("return " + dark + ".checked") == true; }))
