@@ -23,7 +23,7 @@
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"
-#include "desktop/core/shell/gtk_shell.h"
+#include "desktop/core/shell/module/gtk_shell.h"
 #include "desktop/core/state/app.h"
 #include "desktop/page/config/app_config.h"
 

@@ -15,7 +15,7 @@ plim::Result<ShellRun> load_shell_module() {
   if (!exe) return plim::failure(exe.error());
   const std::string path = (std::filesystem::path(*exe).parent_path() / shell_module_name).string();
   // Global, so that the media library, loaded later, opens its X connections
-  // through the module's XOpenDisplay (see shell/x_connection_errors.h).
+  // through the module's XOpenDisplay (see shell/x11/x_connection_errors.h).
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (module == nullptr) {
     const char* why = ::dlerror();
