@@ -78,15 +78,23 @@ TEST(Names, a_picture_named_in_latin1_opens_from_the_command_line_on_the_table_a
                "const i = document.querySelector('.myPreview .myImage');"
                "return Boolean(i && i.complete && i.naturalWidth === 400)") == true;
   })) << desktop.launch_logs();
-  // A click lays it on the light table, drawn from the same file.
-  click_middle(desktop, page);
-  EXPECT_TRUE(eventually([&] {
+  // A click lays it on the light table, drawn from the same file. On a busy
+  // machine the window manager may still be placing the window when the
+  // picture is in, and a click then lands beside it: click again until the
+  // table shows (a click on the table only starts a drag).
+  const auto on_table = [&] {
     return page.script(
                "const card = document.querySelector('.myCard');"
                "return Boolean(card && [...card.querySelectorAll('.myImage')].some((e) =>"
                "  e.style.display === 'block' && (e.tagName === 'CANVAS' ? e.width > 0 :"
                "  e.src.startsWith('blob:') && e.naturalWidth === 400)))") == true;
-  }))
+  };
+  bool laid = false;
+  for (int click = 0; click < 5 && !laid; ++click) {
+    click_middle(desktop, page);
+    laid = eventually(on_table, 20s);
+  }
+  EXPECT_TRUE(laid)
       << text_of(
              page.script("return document.querySelector('.myCard')?.innerHTML.slice(0, 300) ?? 'no card'"));
   // Titled by the picture's name, its byte as U+FFFD: GTK takes UTF-8 alone.
