@@ -110,7 +110,7 @@ plim::Result<void> write_in_place(const std::string& path, std::string_view byte
 
 }  // namespace
 
-plim::Result<void> replace_file(const std::string& given, std::string_view bytes) {
+plim::Result<void> replace_file(const std::string& given, std::string_view bytes, unsigned new_file_mode) {
   if (tarvo::holds_nul(given)) return plim::failure(tarvo::nul_in_path_text);
   // An empty path names no file, and no temporary file is made for it.
   if (given.empty()) return plim::failure(plim::os_error_text(ENOENT));
@@ -130,7 +130,7 @@ plim::Result<void> replace_file(const std::string& given, std::string_view bytes
 
   std::string temporary;
   int refused = 0;
-  auto created = create_beside(path, exists ? (old.st_mode & 07777) : 0666, temporary, refused);
+  auto created = create_beside(path, exists ? (old.st_mode & 07777) : (new_file_mode & 07777), temporary, refused);
   // The file is writable (asked above), only its folder is not.
   if (!created && exists && folder_refuses(refused)) return write_in_place(path, bytes);
   if (!created) return plim::failure(std::move(created.error()));

@@ -7,7 +7,8 @@
 //
 // A link named as the path is followed (a dangling one too), so that the file
 // it names gets the bytes and the link stays a link. The new file keeps the
-// old one's permissions; a new one gets 0666 less the umask. A FIFO or a
+// old one's permissions; a new one gets `new_file_mode` (0666 unless the
+// caller's file is for the user alone) less the umask. A FIFO or a
 // device cannot be replaced by a file and is written in place, as before.
 // So is a writable file whose folder refuses a new file (a home folder the
 // user may not write): the bytes go over the old ones and are flushed.
@@ -23,6 +24,7 @@ namespace brisol {
 
 // Failure: the system's text, " (os error N)"; "failed to write whole
 // buffer"; or the refusal of a path holding a NUL.
-plim::Result<void> replace_file(const std::string& path, std::string_view bytes);
+plim::Result<void> replace_file(const std::string& path, std::string_view bytes,
+                                unsigned new_file_mode = 0666);
 
 }  // namespace brisol

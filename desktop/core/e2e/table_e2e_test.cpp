@@ -176,7 +176,7 @@ TEST(Preview, a_picture_opens_borderless_at_its_natural_placement_and_a_click_la
   EXPECT_TRUE(near(card, expected, 1)) << "the card lies at " << card << ", the preview stood at " << expected;
 }
 
-TEST(Preview, a_picture_that_fails_opens_a_decorated_sheet_sized_window_with_an_empty_preview) {
+TEST(Preview, a_picture_that_fails_opens_a_decorated_sheet_sized_window_with_the_error_picture) {
   Pictures pictures;
   NEED(pictures.desktop);
   // Bytes that are no picture at all: the web view decodes a JPEG cut short
@@ -197,7 +197,10 @@ TEST(Preview, a_picture_that_fails_opens_a_decorated_sheet_sized_window_with_an_
     return frame.width == width && frame.height == height;
   })) << frame;
   EXPECT_TRUE(eventually([&] { return frame_extents(pictures.desktop, window)[2] > 0; })) << "decorated";
-  EXPECT_EQ(page.script("const p = document.querySelector('.myPreview'); return p ? p.childElementCount : -1"), 0);
+  // No picture of its own: the error picture and why, as the table shows them.
+  EXPECT_EQ(page.script("const p = document.querySelector('.myPreview');"
+                        "return p ? [...p.children].map((c) => c.className) : null"),
+            nlohmann::json::array({"myPreviewFailure myMono"}));
 }
 
 TEST(Preview, the_gamma_filter_lightens_a_grey_picture_on_the_screen) {

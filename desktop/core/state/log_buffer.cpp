@@ -1,5 +1,7 @@
 #include "desktop/core/state/log_buffer.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -31,6 +33,20 @@ std::string core_line(std::string_view message, std::int64_t now_ms) {
   line += '\n';
   return line;
 }
+
+// The log names every path the user looked at, so the folders made for it
+// and the file itself are the user's alone. A folder that is there already
+// keeps its mode: the user chose it. Failures are left to the write, which
+// names them.
+void make_log_folders(const std::filesystem::path& folder) {
+  std::filesystem::path part;
+  for (const auto& name : folder) {
+    part /= name;
+    ::mkdir(part.c_str(), 0700);
+  }
+}
+
+constexpr unsigned log_file_mode = 0600;
 
 }  // namespace
 
@@ -68,11 +84,8 @@ void LogBuffer::write_out(std::FILE* errors) {
   std::lock_guard guard(lock_);
   if (!path_.empty() && !text_.empty()) {
     const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
-    if (!parent.empty()) {
-      std::error_code ignored;
-      std::filesystem::create_directories(parent, ignored);
-    }
-    auto written = brisol::replace_file(path_, text_);
+    if (!parent.empty()) make_log_folders(parent);
+    auto written = brisol::replace_file(path_, text_, log_file_mode);
     if (!written) {
       fmt::print(errors, "could not write the log on the way out: {}\n", written.error());
       std::fflush(errors);

@@ -1,9 +1,11 @@
 #include "desktop/core/state/log_buffer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,63 @@ TEST(LogBuffer, a_log_in_a_missing_folder_is_written_after_the_folder_is_made) {
   log.append("row\n");
   log.write_out();
   EXPECT_EQ(content(file), "row\n");
+}
+
+// The log lists every path the user looked at: what it makes is the user's
+// alone, whatever the umask, and a folder the user already has keeps its mode.
+TEST(LogBuffer, the_log_and_the_folders_made_for_it_are_the_users_alone) {
+  struct Case {
+    const char* what;
+    mode_t umask;
+    std::optional<mode_t> existing;  // the log folder's mode when it is there already
+    mode_t folder;                   // the log folder's mode after the write
+  };
+  const Case cases[] = {
+      {"a missing folder, the usual umask", 022, std::nullopt, 0700},
+      {"a missing folder, no umask", 0, std::nullopt, 0700},
+      {"a folder the user made open", 022, 0755, 0755},
+      {"a folder the user shares with a group", 0, 0770, 0770},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    const fs::path folder = t.path / "home" / "vamu-temp";
+    if (c.existing) {
+      fs::create_directories(folder);
+      ASSERT_EQ(::chmod(folder.c_str(), *c.existing), 0);
+    }
+    const mode_t before = ::umask(c.umask);
+    LogBuffer log;
+    log.start((folder / "vamu-log-1.txt").string());
+    log.append("row\n");
+    log.write_out();
+    ::umask(before);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, c.folder) << c.what;
+    if (!c.existing) {
+      ASSERT_EQ(::stat((t.path / "home").c_str(), &st), 0) << c.what;
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what << ": a missing parent too";
+    }
+    ASSERT_EQ(::stat((folder / "vamu-log-1.txt").c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << c.what;
+    EXPECT_EQ(content(folder / "vamu-log-1.txt"), "row\n") << c.what;
+  }
+}
+
+// A log folder the user made a link to a folder of their own is theirs too:
+// the log goes where it leads, and the link stays a link.
+TEST(LogBuffer, a_log_folder_that_is_a_link_to_a_folder_takes_the_log) {
+  TempFolder t;
+  fs::create_directory(t.path / "logs");
+  fs::create_directory_symlink(t.path / "logs", t.path / "vamu-temp");
+  LogBuffer log;
+  log.start((t.path / "vamu-temp" / "run.log").string());
+  log.append("row\n");
+  Captured errors;
+  log.write_out(errors.stream);
+  EXPECT_EQ(errors.text(), "");
+  EXPECT_TRUE(fs::is_symlink(t.path / "vamu-temp"));
+  EXPECT_EQ(content(t.path / "logs" / "run.log"), "row\n");
 }
 
 TEST(LogBuffer, a_started_log_without_text_writes_no_file) {

@@ -45,6 +45,28 @@ GtkWindow* owner_of(GtkShell& shell, const std::string& label) {
   return GTK_WINDOW(found->window);
 }
 
+// A workaround, for as long as the toolkit offers a program no way to keep
+// its choices to itself. GTK's own file box adds every file and folder chosen
+// in it to the desktop's shared list of recent files (recently-used.xbel),
+// where every other program shows them. Its setting gtk-recent-files-enabled
+// is no way out: turned off, it makes the list's manager write an empty list
+// over the user's whole list, at the change and at the next choice. So this
+// process's manager keeps what it is told in memory and never writes the
+// file: its class's "changed" handler, where the write happens, does nothing.
+// The user's list stays byte for byte as the other programs left it.
+namespace recent_files_workaround {
+
+void leave_the_list_alone() {
+  static const bool done = [] {
+    auto* manager_class = static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER));
+    manager_class->changed = [](GtkRecentManager*) {};
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace recent_files_workaround
+
 Chosen chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::string> paths;
   GSList* files = gtk_file_chooser_get_files(chooser);
@@ -80,6 +102,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void show_box(GtkShell& shell, const DialogPlan& plan, const std::string& owner,
               const std::shared_ptr<WaitingBox>& waiting) {
+  recent_files_workaround::leave_the_list_alone();
   GtkWindow* parent = owner_of(shell, owner);
   // No title: the system's box names itself.
   GtkFileChooserNative* native = gtk_file_chooser_native_new(nullptr, parent, action_for(plan.box), nullptr, nullptr);

@@ -43,6 +43,20 @@ export async function openImage(path) {
   currentImage.value = folderImages.value.includes(path) ? path : (folderImages.value[0] ?? '')
 }
 
+// Puts a picture on the table that its folder's listing cannot give, because
+// the folder cannot be listed or no longer holds it: the folder then holds
+// that picture alone, so that the table shows why it cannot be drawn rather
+// than another picture or nothing.
+export function openImageAlone(path) {
+  if (!isPathText(path)) throw new Error(`opened a path that is not one: ${shown(path)}`)
+  entries = []
+  entriesByPath = new Map()
+  currentFolder.value = dirname(path)
+  folderImages.value = [path]
+  currentImage.value = ''
+  currentImage.value = path
+}
+
 export async function openFolder(folder) {
   if (!isPathText(folder)) throw new Error(`opened a folder that is not one: ${shown(folder)}`)
   await loadFolder(folder)

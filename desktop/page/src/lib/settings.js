@@ -9,6 +9,7 @@ import { reactive } from 'vue'
 import { parse } from 'smol-toml'
 import { homeFolder, invoke } from '../bridge.js'
 import { failureText as failureLine, logFailure } from './log.js'
+import { noticeOnce } from './notices.js'
 import { joinPath, pagePath } from './platform.js'
 import { packageName, productName } from './product.js'
 import { settingRows } from './settings_rows.js'
@@ -237,6 +238,8 @@ export async function settingsLoad({ settle } = {}) {
     const kept = await keepDamagedCopy(path, bytes)
     if (kept.failure === undefined) {
       messages.push(`settings: ${problems[0]}, so what it held was kept in ${kept.copy} and the factory values written in its place`)
+      // The user's values now live only in that copy: the window says where.
+      noticeOnce(messages.at(-1))
     } else {
       messages.push(`settings: ${problems[0]}`)
       messages.push(`settings: leaving alone ${path}, because keeping a copy at ${kept.copy} said: ${failureText(kept.failure)}`)

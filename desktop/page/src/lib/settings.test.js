@@ -392,6 +392,11 @@ describe('a file that is not TOML', () => {
     for (const name of earlier) expect(new TextDecoder().decode(core.files.get(name))).toBe(name)
     expect(fileText()).toBe(factoryText)
     expect(settings.settingsStore.bucket.images).toBe(200)
+    // The user's values now stand only in the copy: the window names it,
+    // without the note of a file it cannot use.
+    const { windowNotices } = await import('./notices.js')
+    expect([...windowNotices]).toEqual([messages[0]])
+    expect([...settings.settingsTroubles]).toEqual([])
   })
 
   // Without a copy nothing may be lost: the run goes on with factory values
@@ -413,6 +418,9 @@ describe('a file that is not TOML', () => {
     expect(core.writes).toEqual([])
     expect(core.holds).toEqual([])
     expect([...core.files.get(settingsPath)]).toEqual([...damaged])
+    const { windowNotices } = await import('./notices.js')
+    expect([...windowNotices]).toEqual([])
+    expect([...settings.settingsTroubles]).toEqual([messages[1]])
   })
 })
 

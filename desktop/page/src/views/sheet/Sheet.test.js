@@ -121,6 +121,25 @@ describe('a settings file the window cannot use', () => {
     expect(troubles()).toHaveLength(2)
     expect(wrapper.element.firstElementChild.classList.contains('mySheetTroubles')).toBe(true)
   })
+
+  it('is followed by what the window set aside, which costs no settings', async () => {
+    const notices = await import('../../lib/notices.js')
+    const kept = 'settings: could not read the file, Invalid TOML document (line 2, column 1), so what it held was kept in /home/ada/vamu.toml.damaged-2024-03-05T14-07-09-123Z and the factory values written in its place'
+    notices.noticeOnce(kept)
+    notices.noticeOnce(kept)
+    await settle()
+    expect(troubles()).toEqual([kept])
+    const noLog = "log: this window's log cannot be written, because /home/ada/vamu-temp is a file, not a folder"
+    notices.noticeOnce(noLog)
+    settings.settingsTroubles.push('settings: writing /home/ada/vamu.toml: Read-only file system (os error 30)')
+    await settle()
+    expect(troubles()).toEqual([
+      'settings: writing /home/ada/vamu.toml: Read-only file system (os error 30)',
+      'so the settings changed in this window last only until it closes',
+      kept,
+      noLog,
+    ])
+  })
 })
 
 describe('starting and coming back', () => {
@@ -233,6 +252,21 @@ describe('input', () => {
     await wrapper.find('.myFlow').trigger('dblclick') // the gap between thumbnails
     await settle()
     expect(wrapper.emitted('table')).toHaveLength(2)
+  })
+
+  // A double click on a thumbnail whose file or folder had gone since the
+  // sheet showed it once did nothing at all, or put another picture on the
+  // table: the table must get that picture, to say why it cannot be drawn.
+  it.each([
+    ['its file was deleted', '/p/b/0.jpg', { ...pictures('/p/a', 2), '/p/b/other.jpg': { width: 64, height: 48 } }],
+    ['its folder went', '/p/b/0.jpg', pictures('/p/a', 2)],
+    ['its file was deleted from the current folder', '/p/a/1.jpg', { ...pictures('/p/a', 1), ...pictures('/p/b', 1) }],
+  ])('puts a thumbnail on the table when %s', async (_, path, left) => {
+    state.core = pictureCore({ pictures: left })
+    await wrapper.find(`[data-path="${path}"]`).trigger('dblclick')
+    await vi.waitFor(() => expect(wrapper.emitted('table')).toHaveLength(1))
+    expect(model.currentImage.value).toBe(path)
+    expect(model.currentIndex()).not.toBe(-1)
   })
 
   it.each([

@@ -3,7 +3,7 @@
 // folder, and keeps the page where it was when nothing moved it.
 
 import { reactive } from 'vue'
-import { currentFolder, openFolder, openImage, setCurrentImage } from '../../folders/model.js'
+import { currentFolder, currentImage, folderImages, openFolder, openImage, openImageAlone, setCurrentImage } from '../../folders/model.js'
 import { pagerNext, pagerPrevious, pagerRefresh, pagerStart } from '../../folders/pager.js'
 import { knownFolder } from '../../bridge.js'
 import { diskStat } from '../../folders/disk.js'
@@ -81,16 +81,23 @@ export function makeSheetActions(emit) {
   }
 
   // A double click on a thumbnail: its picture on the table, without the
-  // pager starting again when the sheet comes back.
+  // pager starting again when the sheet comes back. That very picture, also
+  // when its file or folder has gone since the sheet showed it: the table
+  // then says why it cannot be drawn.
   async function openOnTable(path) {
+    const context = `sheet: opening ${path} on the table`
     try {
       const folder = dirname(path)
-      if (folder === currentFolder.value) setCurrentImage(path)
-      else await openImage(path)
+      if (folder === currentFolder.value && folderImages.value.includes(path)) {
+        setCurrentImage(path)
+      } else {
+        await openImage(path).catch((failure) => logFailure(context, failure))
+        if (currentImage.value !== path) openImageAlone(path)
+      }
       started.folder = folder
       emit('table')
     } catch (failure) {
-      logFailure(`sheet: opening ${path} on the table`, failure)
+      logFailure(context, failure)
     }
   }
 

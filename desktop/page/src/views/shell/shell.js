@@ -23,6 +23,7 @@ import { gammaStep, gammaToggle } from '../../images/gamma.js'
 import { closingSteps } from '../../lib/closing.js'
 import { isMedia, openedTypes } from '../../lib/file_types.js'
 import { failureText, logFailure, logHandDownNow, logLine, logStart } from '../../lib/log.js'
+import { watchLogFolder } from '../../lib/log_folder.js'
 import { dialogOpen, memoryReport, processOpen, uptimeProcess } from '../../lib/machine.js'
 import { picturesFolder } from '../../lib/known_folders.js'
 import { nextFrame, pagePath, platformName } from '../../lib/platform.js'
@@ -521,6 +522,7 @@ export function createShell(host = {}) {
       notes: [`flip.back ${back}, flip.forward ${forward}`],
     })
     for (const message of messages) logLine(message)
+    stops.push(watchLogFolder())
 
     await attempt(eventContext, () => loadFaces())
     await attempt('shell: setting the theme', () => applyTheme())

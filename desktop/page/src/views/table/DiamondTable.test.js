@@ -149,6 +149,8 @@ describe('the light table starts', () => {
     // 64 x 64 at diamond 1500.
     expect([card().style.width, card().style.height]).toEqual(['750px', '750px'])
     expect(wrapper.find('.myInformation').text()).toMatch(/^could not be shown: the engine could not decode it\nGamma OFF · Smooth\n\/p\/a.jpg/)
+    // With the information panel off, as at the factory, the caption says why.
+    expect(wrapper.find('.myCaption').text()).toBe('/p/a.jpg\ncould not be shown: the engine could not decode it')
   })
 })
 

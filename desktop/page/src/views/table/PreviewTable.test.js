@@ -69,7 +69,9 @@ describe('the preview', () => {
     expect(fake.cache.heldBy('PreviewTable')).toEqual(['/p/quick.jpg'])
   })
 
-  it('says what failed and stays empty', async () => {
+  // A window opened with a picture that cannot be drawn once showed a blank
+  // window without a word.
+  it('shows the error picture with the reason in place of the picture, and logs it', async () => {
     const good = wrapper.vm.onDrop('/p/a.jpg')
     fake.cache.finish('/p/a.jpg')
     await good
@@ -77,8 +79,17 @@ describe('the preview', () => {
     fake.cache.finish('/p/g-damaged.jpg', { error: new Error('the engine could not decode it') })
     await bad
     expect(fake.logged).toEqual(['preview: could not show /p/g-damaged.jpg, the engine could not decode it'])
-    expect(children()).toEqual([])
+    const failure = wrapper.find('.myPreviewFailure')
+    expect(wrapper.element.children).toHaveLength(1)
+    expect(failure.find('img').attributes('src')).toMatch(/^data:image\/svg\+xml;base64,/)
+    expect(failure.find('p').text()).toBe('could not be shown: the engine could not decode it')
     expect(wrapper.vm.natural()).toBe(false)
+    expect(fake.cache.heldBy('PreviewTable')).toEqual(['/p/g-damaged.jpg'])
+
+    const again = wrapper.vm.onDrop('/p/b.jpg')
+    fake.cache.finish('/p/b.jpg')
+    await again
+    expect(children()).toEqual(['/p/b.jpg'])
   })
 
   it('asks to close when the focus leaves after it had it, not before', () => {

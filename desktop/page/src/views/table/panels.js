@@ -7,6 +7,9 @@ import { shownPath } from '../../lib/platform.js'
 
 export const noPicture = 'no picture loaded'
 
+// The failure of a load that ended without an error and without a picture.
+export const nothingDecoded = 'nothing was decoded'
+
 // Rounded to 3 decimals, written without trailing zeros.
 export const decimals = (value) => String(Math.round(value * 1000) / 1000)
 
@@ -14,6 +17,9 @@ export const decimals = (value) => String(Math.round(value * 1000) / 1000)
 export const milliseconds = (value) => `${Math.round(value)} ms`
 
 const failureOf = (error) => String(error?.message ?? error)
+
+// Why a picture is not on show, as the panels and the preview say it.
+export const couldNotShow = (error) => `could not be shown: ${failureOf(error)}`
 
 const sizeOf = (size) => `${decimals(size.x)} \u00d7 ${decimals(size.y)}`
 
@@ -45,6 +51,12 @@ export function captionText(record, entry) {
   return `${shownPath(record.path)}\n${parts.filter((part) => part !== '').join(' \u00b7 ')}`
 }
 
+// The caption of a picture that could not be shown: its path and why, in
+// place of a date and a size that may no longer hold (the file may be gone).
+export function failedCaptionText(record) {
+  return `${shownPath(record.path)}\n${couldNotShow(record.error ?? nothingDecoded)}`
+}
+
 // The information panel. `shown` is {record, entry} for the picture on the
 // card, or undefined; `placement` the card as last drawn; `flip` the last
 // flip's figures; `totals` the cache's.
@@ -52,7 +64,7 @@ export function informationText({ shown, placement, scale, ratio, flip, totals, 
   const lines = []
   const record = shown?.record
   if (record?.error) {
-    lines.push(`could not be shown: ${failureOf(record.error)}`)
+    lines.push(couldNotShow(record.error))
   } else if (record && record.rendered > 0 && placement) {
     lines.push(
       `zoom ${decimals(scale)} css pixels per picture pixel, ${decimals(scale * ratio)} backing`,
