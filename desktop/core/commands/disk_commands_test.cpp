@@ -264,10 +264,12 @@ TEST_F(DiskCommands, a_name_that_is_not_utf8_leads_from_every_answer_back_to_its
   const nlohmann::json peek = answered(call("disk_peek", {{"path", odd}, {"extensions", {".png"}}}));
   EXPECT_EQ(peek, (nlohmann::json{{"files", 1}, {"folders", {"dir_\xFF\xFE"}}}));
 
+  // One folder wanted: the search goes on past the tree into whatever follows
+  // it on the disk, which other programs fill.
   const nlohmann::json found = answered(
       call("find_folders",
-           {{"from", odd}, {"forward", true}, {"extensions", {".jpg"}}, {"want", 5}, {"examine", 1000}}));
-  ASSERT_EQ(found["folders"].size(), 1u) << found.dump();
+           {{"from", odd}, {"forward", true}, {"extensions", {".jpg"}}, {"want", 1}, {"examine", 1000}}));
+  ASSERT_EQ(found["folders"].size(), 1u) << found.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   EXPECT_EQ(found["refused"], 0) << "the folder is listed under its own name";
   const std::string inner = found["folders"][0]["path"];
   EXPECT_EQ(inner, odd + "/dir_\xFF\xFE");
