@@ -1,10 +1,11 @@
 #include "brisol/inventory/run_inventory.h"
 
 #include <fcntl.h>
-
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "brisol/allocator.h"
+#include "brisol/inventory/output_lock.h"
 #include "brisol/inventory/run_sandboxed.h"
 #include "brisol/media/mpv_probe.h"
 #include "plim/os_error.h"
@@ -17,17 +18,39 @@ namespace {
 
 constexpr double probe_seconds = 10;
 
-plim::Result<plim::UniqueFd> create_output(const std::string& output) {
-  if (tarvo::holds_nul(output)) return plim::failure(tarvo::nul_in_path_text);
+struct ClaimedOutput {
+  plim::UniqueFd file;
+  OutputLock lock;  // held until the run has ended
+};
+
+plim::Result<ClaimedOutput> output_failure(const std::string& output, std::string_view error) {
+  return plim::failure(fmt::format("inventory: {}: {}", output, error));
+}
+
+// Opens the output without emptying it, takes its lock, and only then
+// empties it: a run refused for the lock leaves the file as it was, and a
+// run that writes it is the only one.
+plim::Result<ClaimedOutput> claim_output(const std::string& output) {
+  if (tarvo::holds_nul(output)) return output_failure(output, tarvo::nul_in_path_text);
+  auto folder = output_lock_folder();
+  if (!folder) return plim::failure(std::move(folder.error()));
   // Not blocking, so that a FIFO of that name without a reader is refused
   // at once instead of holding the run for ever.
-  plim::UniqueFd fd(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
-  if (!fd) return plim::failure(plim::last_os_error_text());
+  plim::UniqueFd fd(::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  if (!fd) return output_failure(output, plim::last_os_error_text());
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return plim::failure(plim::last_os_error_text());
+    return output_failure(output, plim::last_os_error_text());
   }
-  return fd;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return output_failure(output, plim::last_os_error_text());
+  auto held = hold_output(*folder, st.st_dev, st.st_ino);
+  if (!held) return plim::failure(std::move(held.error()));
+  if (!*held) return plim::failure(already_writing(output));
+  // A device or a FIFO keeps nothing of an earlier run to empty.
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0)
+    return output_failure(output, plim::last_os_error_text());
+  return ClaimedOutput{std::move(fd), std::move(**held)};
 }
 
 }  // namespace
@@ -40,20 +63,22 @@ nlohmann::json media_probe_record(const std::string& path) {
 
 plim::Result<void> inventory_lines(const std::string& folder, const std::string& output, int out,
                                    const tarvo::inventory::Options& options,
-                                   tarvo::inventory::SharedProgress& progress) {
-  return tarvo::inventory::write_inventory(folder, output, out, options, progress, media_probe_record);
+                                   tarvo::inventory::SharedProgress& progress,
+                                   tarvo::PseudoFileSystems pseudo) {
+  return tarvo::inventory::write_inventory(folder, output, out, options, progress, media_probe_record,
+                                           std::move(pseudo));
 }
 
 plim::Result<void> run_inventory(const std::string& folder, const std::string& output,
                                  const tarvo::inventory::Options& options,
                                  const std::shared_ptr<tarvo::inventory::SharedProgress>& progress) {
-  auto file = create_output(output);
-  if (!file) return plim::failure(fmt::format("inventory: {}: {}", output, file.error()));
-  if (options.sandbox) return run_sandboxed(folder, output, options, std::move(*file), progress);
+  auto claimed = claim_output(output);
+  if (!claimed) return plim::failure(std::move(claimed.error()));
+  if (options.sandbox) return run_sandboxed(folder, output, options, std::move(claimed->file), progress);
   // Each media probe's big block, kept for the next probe rather than faulted
   // in afresh for every file (the sandboxed worker keeps it as well).
   const BigBlocksKept kept;
-  auto written = inventory_lines(folder, output, file->get(), options, *progress);
+  auto written = inventory_lines(folder, output, claimed->file.get(), options, *progress);
   if (!written) return plim::failure(fmt::format("inventory: {}: {}", output, written.error()));
   return {};
 }

@@ -2,11 +2,13 @@
 // One inventory run into one output file, in this process or, when the
 // options ask for the sandbox, in a sandboxed worker process.
 //
-// `run_inventory` creates (or truncates) the output file, then walks and
+// `run_inventory` creates (or empties) the output file, then walks and
 // writes it on the calling thread; it answers nothing when the run ended,
 // finished or stopped (the stopped flag of `progress` tells which), or
-// "inventory: OUTPUT: the system's text". The caller keeps its share of
-// `progress` and takes the final Progress from it.
+// "inventory: OUTPUT: the system's text". While another run of any process
+// of this user writes the same file, it answers "inventory: one is already
+// writing OUTPUT" and leaves the file alone (output_lock.h). The caller
+// keeps its share of `progress` and takes the final Progress from it.
 //
 // `inventory_lines` is the same loop for a worker whose standard output is
 // the output file already: it answers the bare system text of a failed
@@ -18,6 +20,7 @@
 #include "plim/result.h"
 #include "tarvo/inventory/file_entry.h"
 #include "tarvo/inventory/records.h"
+#include "tarvo/listing/pseudo_file_systems.h"
 
 namespace brisol {
 
@@ -27,7 +30,8 @@ plim::Result<void> run_inventory(const std::string& folder, const std::string& o
 
 plim::Result<void> inventory_lines(const std::string& folder, const std::string& output, int out,
                                    const tarvo::inventory::Options& options,
-                                   tarvo::inventory::SharedProgress& progress);
+                                   tarvo::inventory::SharedProgress& progress,
+                                   tarvo::PseudoFileSystems pseudo = {});
 
 // The record's "ffmpeg" value from the real media library.
 nlohmann::json media_probe_record(const std::string& path);

@@ -75,16 +75,23 @@ plim::Result<plim::UniqueFd> open_listener() {
   return fd;
 }
 
-// The first entry, in the listing's order, that is a regular file once links
-// are followed.
+// The first entry, in the listing's order, that is itself a regular file
+// this user may read. A link is passed over even when it leads to a file:
+// it may lead out of the folder, where the sandbox rightly refuses to read,
+// and the probe is of what the fence lets through, not of where links go.
+// So is a file the system's own permissions refuse, which would be a miss
+// with the sandbox holding.
 std::optional<std::string> first_file_of(const std::string& folder) {
   const Dir dir(::opendir(folder.c_str()));
   if (!dir) return std::nullopt;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    const std::string path = joined(folder, name);
     struct stat st{};
-    if (::stat(joined(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return joined(folder, name);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (plim::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)))
+      return path;
   }
   return std::nullopt;
 }

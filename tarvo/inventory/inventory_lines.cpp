@@ -60,13 +60,14 @@ std::string other_entry(const WalkItem& item, bool indent) {
 }
 
 plim::Result<void> write_inventory(const std::string& folder, const std::string& output, int sink,
-                                   const Options& options, SharedProgress& progress, const ProbeFunction& probe) {
+                                   const Options& options, SharedProgress& progress,
+                                   const ProbeFunction& probe, PseudoFileSystems pseudo) {
   auto buffer = std::make_unique<std::uint8_t[]>(read_buffer_size);  // zero-filled, once per run
   const std::span<std::uint8_t> read_buffer(buffer.get(), read_buffer_size);
   const std::optional<Identity> output_file = identity_of(sink);
   const bool indent = options.indent;
   const bool digests = options.any_digest();
-  Walker walker = walk_begin(folder);
+  Walker walker(folder, std::move(pseudo));
   while (auto item = walk_next(walker)) {
     if (progress.is_stopped()) break;
     if (item->kind == EntryKind::Folder) {

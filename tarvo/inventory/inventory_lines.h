@@ -10,18 +10,21 @@
 // hard link to it is never read while it is being written.
 //
 // Answers nothing when the walk ended or was stopped, or the system's text
-// of the write that failed; the entries written before it stay.
+// of the write that failed; the entries written before it stay. A walk that
+// cannot read the mount table itself is given `pseudo` with it.
 
 #include <string>
 
 #include "plim/result.h"
 #include "tarvo/inventory/file_entry.h"
 #include "tarvo/inventory/records.h"
+#include "tarvo/listing/pseudo_file_systems.h"
 
 namespace tarvo::inventory {
 
 plim::Result<void> write_inventory(const std::string& folder, const std::string& output, int sink,
-                                   const Options& options, SharedProgress& progress, const ProbeFunction& probe);
+                                   const Options& options, SharedProgress& progress,
+                                   const ProbeFunction& probe, PseudoFileSystems pseudo = {});
 
 // The entry of an item that is not a regular file (kind, and error when the
 // detail is not empty), and of a file's record.

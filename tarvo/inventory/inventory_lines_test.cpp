@@ -1,11 +1,15 @@
 #include "tarvo/inventory/inventory_lines.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -158,6 +162,65 @@ TEST(InventoryLines, a_root_that_is_no_folder_is_one_refused_entry) {
   EXPECT_EQ(file_text(tree.path("out.txt")),
             "- \"" + tree.path("file") + "\" 0 {\"error\":\"not a folder\",\"kind\":\"Refused\"}\n");
   EXPECT_EQ(progress_snapshot(*file.progress), Progress{});
+}
+
+// Runs `body` in a child with a mount namespace of its own (and, for a user
+// without privileges, a user namespace), so that what it mounts is gone with
+// it; false when the machine allows neither.
+template <class Body>
+bool in_own_mounts(Body body) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+    if (uid != 0 && (!testing::write_whole("/proc/self/setgroups", "deny") ||
+                     !testing::write_whole("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                     !testing::write_whole("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+      ::_exit(77);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    if (!body()) ::_exit(77);
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are above";
+  return true;
+}
+
+// A pseudo file system is left out with an entry that says so, in the tree
+// (a bind mount of /sys, as a container or a backup of a root may hold) and
+// as the root; never the silence of an empty file.
+TEST(InventoryLines, a_pseudo_file_system_is_an_entry_that_says_it_was_not_walked) {
+  const std::string record = R"({"error":"a pseudo file system, not walked","kind":"Refused"})";
+  TempTree tree;
+  tree.file("in/a", "a");
+  tree.folder("in/sys");
+  tree.file("in/z/b", "b");
+  const bool mounted = in_own_mounts([&] {
+    if (::mount("/sys", tree.path("in/sys").c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+    LinesRun run;
+    EXPECT_TRUE(run.into(tree.path("in"), tree.path("out.txt"), Options{}));
+    const std::string text = file_text(tree.path("out.txt"));
+    EXPECT_NE(text.find("- \"" + tree.path("in/sys") + "\" 0 " + record + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + tree.path("in/z/b") + "\""), std::string::npos) << "the walk goes on after it";
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_EQ(progress_snapshot(*run.progress).folders, 2u) << "a folder left out is not counted";
+    return true;
+  });
+  if (!mounted) std::puts("this machine gives a test no mount namespace: the bind mount is left out");
+
+  if (::access("/proc/self", R_OK) != 0) GTEST_SKIP() << "no /proc here";
+  LinesRun proc;
+  ASSERT_TRUE(proc.into("/proc", tree.path("out.txt"), Options{}));
+  EXPECT_EQ(file_text(tree.path("out.txt")), "- \"/proc\" 0 " + record + "\n");
+  EXPECT_EQ(progress_snapshot(*proc.progress), Progress{});
 }
 
 TEST(InventoryLines, a_stop_before_the_first_item_leaves_an_empty_file) {

@@ -74,7 +74,7 @@ std::string_view kind_name(EntryKind kind) {
   return "Refused";
 }
 
-std::optional<WalkItem> Walker::list_folder(const std::string& path, const WalkItem& own) {
+WalkItem Walker::list_folder(const std::string& path, const WalkItem& own) {
   if (holds_nul(path)) return refused(path, nul_in_path_text);
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return refused(path, plim::last_os_error_text());
@@ -84,7 +84,9 @@ std::optional<WalkItem> Walker::list_folder(const std::string& path, const WalkI
     ::close(fd);
     return refused(path, plim::os_error_text(error));
   }
-  if (pseudo_.holds(fd)) return std::nullopt;
+  // Its thousands of volatile entries say nothing of files, and reading one
+  // may block or never end: an entry says why it was left out.
+  if (pseudo_.holds(fd)) return refused(path, std::string(pseudo_file_system_text));
 
   Listed listed;
   for (;;) {
@@ -140,8 +142,7 @@ std::optional<WalkItem> Walker::next() {
     WalkItem own;
     own.device = st.st_dev;
     own.inode = st.st_ino;
-    if (auto item = list_folder(root, own)) return item;
-    // A root on a pseudo file system gives nothing at all.
+    return list_folder(root, own);
   }
   while (!stack_.empty()) {
     Listed& top = stack_.back();
@@ -149,8 +150,7 @@ std::optional<WalkItem> Walker::next() {
     if (top.next_subfolder < top.subfolders.size()) {
       WalkItem sub = std::move(top.subfolders[top.next_subfolder++]);
       const std::string path = sub.path;
-      if (auto item = list_folder(path, sub)) return item;
-      continue;  // a pseudo file system: skipped whole
+      return list_folder(path, sub);
     }
     stack_.pop_back();
   }

@@ -8,8 +8,9 @@
 // only ordinary folders are listed. FIFOs, sockets and devices are reported
 // as `Reparse` and never opened, since opening one may block for ever or
 // read without end. Folders on the kernel's pseudo file systems (proc,
-// sysfs, ...) are neither listed nor reported, as in the folder search. The
-// root alone follows links.
+// sysfs, devtmpfs, ...) are not listed, as in the folder search: each is a
+// `Refused` item that says so, the root among them. The root alone follows
+// links.
 //
 // The walk never fails: what it cannot look at becomes a `Refused` item with
 // the system's text, and it goes on. A Walker belongs to one thread.
@@ -26,6 +27,9 @@ namespace tarvo::inventory {
 
 enum class EntryKind { File, Folder, Link, Cloud, Reparse, Unreachable, Refused };
 
+// The detail of a folder on a pseudo file system.
+inline constexpr std::string_view pseudo_file_system_text = "a pseudo file system, not walked";
+
 // "File", "Folder", "Link", ...: the record's "kind".
 std::string_view kind_name(EntryKind kind);
 
@@ -41,7 +45,8 @@ struct WalkItem {
 
 class Walker {
  public:
-  explicit Walker(std::string root) : root_(std::move(root)) {}
+  explicit Walker(std::string root, PseudoFileSystems pseudo = {})
+      : root_(std::move(root)), pseudo_(std::move(pseudo)) {}
 
   // The next item, or none once the walk is over (and from then on).
   std::optional<WalkItem> next();
@@ -53,9 +58,8 @@ class Walker {
     std::size_t next_item = 0;
     std::size_t next_subfolder = 0;
   };
-  // Lists the folder and answers its own item, or a Refused one; none for a
-  // folder on a pseudo file system.
-  std::optional<WalkItem> list_folder(const std::string& path, const WalkItem& own);
+  // Lists the folder and answers its own item, or a Refused one.
+  WalkItem list_folder(const std::string& path, const WalkItem& own);
 
   std::optional<std::string> root_;
   std::vector<Listed> stack_;

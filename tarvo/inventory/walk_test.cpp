@@ -1,11 +1,11 @@
 #include "tarvo/inventory/walk.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,10 +115,26 @@ TEST(InventoryWalk, a_folder_that_cannot_be_listed_is_refused_in_its_place) {
   });
 }
 
-TEST(InventoryWalk, pseudo_file_systems_are_not_entered) {
-  if (::access("/proc/self", R_OK) != 0) GTEST_SKIP() << "no /proc here";
-  Walker walker = walk_begin("/proc");
-  EXPECT_FALSE(walk_next(walker));
+// The kernel's own folders as the root: one item that says why they are not
+// walked, never an empty walk.
+TEST(InventoryWalk, a_pseudo_file_system_as_the_root_is_one_refused_item_that_says_so) {
+  std::vector<std::string> roots;
+  for (const char* root : {"/proc", "/sys"}) {
+    if (::access(root, R_OK) == 0) roots.push_back(root);
+  }
+  // /dev is the kernel's devtmpfs on a machine, a plain tmpfs in some containers.
+  if (std::ifstream mounts("/proc/self/mountinfo"); mounts) {
+    for (std::string line; std::getline(mounts, line);) {
+      if (line.find(" /dev ") != std::string::npos && line.find(" - devtmpfs ") != std::string::npos) {
+        roots.push_back("/dev");
+      }
+    }
+  }
+  if (roots.empty()) GTEST_SKIP() << "no pseudo file system here";
+  for (const std::string& root : roots) {
+    EXPECT_EQ(walked(root), std::vector<std::string>{"Refused . 0 (a pseudo file system, not walked)"})
+        << root;
+  }
 }
 
 TEST(InventoryWalk, same_path_compares_components) {

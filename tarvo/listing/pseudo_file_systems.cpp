@@ -61,6 +61,11 @@ std::string_view mount_type(std::string_view mount_table, std::uint64_t mount_id
   return "";
 }
 
+std::string read_mount_table() {
+  auto table = file_read("/proc/self/mountinfo");
+  return table ? std::move(*table) : std::string();
+}
+
 bool PseudoFileSystems::holds(int folder_descriptor) {
   struct statfs fs {};
   if (::fstatfs(folder_descriptor, &fs) != 0) return false;
@@ -73,10 +78,7 @@ bool PseudoFileSystems::holds(int folder_descriptor) {
     return false;
   }
   if (auto known = by_mount_.find(st.stx_mnt_id); known != by_mount_.end()) return known->second;
-  if (!mount_table_) {
-    auto table = file_read("/proc/self/mountinfo");
-    mount_table_ = table ? std::move(*table) : std::string();
-  }
+  if (!mount_table_) mount_table_ = read_mount_table();
   const bool pseudo = mount_type(*mount_table_, st.stx_mnt_id) == "devtmpfs";
   by_mount_.emplace(st.stx_mnt_id, pseudo);
   return pseudo;

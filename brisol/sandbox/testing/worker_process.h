@@ -52,7 +52,8 @@ struct WorkerStart {
   std::vector<std::string> environment;  // "NAME=value", the whole environment
   std::string input;                     // written to standard input, which then closes
   bool keep_input_open = false;          // ... only once the program has closed its outputs
-  bool unprivileged = false;             // as nobody (65534) when run by root
+  bool unprivileged = false;             // as `user` when run by root
+  uid_t user = 65534;                    // nobody, or a user of the test's own (its group the same number)
   std::vector<Injected> injected;
 };
 
@@ -88,8 +89,9 @@ inline WorkerEnd run_worker(const std::string& program, const WorkerStart& start
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (start.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-          ::setresuid(65534, 65534, 65534) != 0) {
+      const uid_t user = start.user;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+          ::setresuid(user, user, user) != 0) {
         ::_exit(120);
       }
     }

@@ -1,10 +1,6 @@
 // inventory_take, inventory_progress, inventory_stop: the page's inventory of
 // a folder tree into a text file. A run is named by its output path; take
 // answers its final Progress, progress a live one, stop sets its flag.
-#include <fmt/format.h>
-#include <limits.h>
-#include <stdlib.h>
-
 #include "brisol/inventory/output_lock.h"
 #include "brisol/inventory/run_inventory.h"
 #include "desktop/core/commands/command_modules.h"
@@ -19,21 +15,6 @@ plim::Result<inv::Options> options_argument(const nlohmann::json& value) {
   auto options = inv::options_from_value(value);
   if (!options) return plim::failure("cannot be read: " + options.error());
   return options;
-}
-
-// The output's folder resolved and its own name: another spelling of the
-// same file gives the same text. A folder that cannot be resolved leaves the
-// path as it was given (the run will say why it cannot be created).
-std::string output_file(const std::string& output) {
-  const std::size_t slash = output.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : output.substr(0, slash));
-  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || folder.find('\0') != std::string::npos) return output;
-  char resolved[PATH_MAX];
-  if (::realpath(folder.c_str(), resolved) == nullptr) return output;
-  std::string file = resolved;
-  if (file != "/") file += '/';
-  return file + name;
 }
 
 // Takes the run out of Inventories however the run ends, a panic included.
@@ -55,22 +36,16 @@ Answer inventory_take(Call& c) {
 
   auto progress = inv::make_shared_progress();
   Inventories& inventories = c.app().inventories;
-  const std::string file = output_file(output);
   {
     std::lock_guard guard(inventories.lock);
-    bool writing = inventories.runs.contains(output);
-    for (const auto& [other, run] : inventories.runs) writing = writing || run.file == file;
-    if (writing) return answer_failure(fmt::format("inventory: one is already writing {}", output));
-    inventories.runs.emplace(output, RunningInventory{label, progress, file});
+    if (inventories.runs.contains(output)) return answer_failure(brisol::already_writing(output));
+    inventories.runs.emplace(output, RunningInventory{label, progress});
   }
   plim::Result<void> ran;
   {
     Registration registered{inventories, output};
-    // Another window's process may be writing the file: its lock, taken
-    // before the run empties the file, keeps this run from starting.
-    auto held = brisol::hold_output(file);
-    if (!held) return answer_failure(std::move(held.error()));
-    if (!*held) return answer_failure(fmt::format("inventory: one is already writing {}", output));
+    // The run refuses, untouched, a file that another spelling of its path
+    // or another process is writing: it holds the output's lock.
     ran = brisol::run_inventory(folder, output, options, progress);
   }
   if (!ran) return answer_failure(std::move(ran.error()));

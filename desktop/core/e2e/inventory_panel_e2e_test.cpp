@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -25,8 +26,16 @@ std::string last_line(const std::string& text) {
 
 struct InventoryPage {
   Desktop desktop;
-  Session page{desktop, {}};
+  bool arranged;  // what the test put in place before the program started
+  Session page;
   std::string window;
+
+  explicit InventoryPage(const std::function<void(const Desktop&)>& arrange = {})
+      : arranged(arrange_first(desktop, arrange)), page(desktop, {}) {}
+  static bool arrange_first(const Desktop& desktop, const std::function<void(const Desktop&)>& arrange) {
+    if (arrange && desktop.ready()) arrange(desktop);
+    return true;
+  }
 
   bool ready() const { return page.ready(); }
   const std::string& why_not() const { return page.why_not(); }
@@ -74,7 +83,9 @@ TEST(InventoryPanel, takes_a_chosen_folder_into_documents_in_process_and_sandbox
       v.page.script("document.querySelectorAll('.inventoryPanel input[type=radio]')[1].click(); return 0");
     }
     v.take_where_the_box_starts();
-    const std::string start = "# " + folder.string() + " in the " + process + " process, done in ";
+    // The folder as the entries write their paths: a JSON string.
+    const std::string start =
+        "# " + nlohmann::json(folder.string()).dump() + " in the " + process + " process, done in ";
     std::string text;
     EXPECT_TRUE(eventually([&] {
       text = read_file(output);
@@ -91,6 +102,42 @@ TEST(InventoryPanel, takes_a_chosen_folder_into_documents_in_process_and_sandbox
     // The panel shows the run it finished.
     EXPECT_NE(v.panel_text().find(output.string()), std::string::npos) << v.panel_text();
   }
+}
+
+// A folder whose name is not UTF-8, chosen in the real file box (it starts in
+// Pictures, which the user's folder settings put there): the page holds the
+// byte as its escape, the entries and the summary line write it as that same
+// escape, and the output file stays UTF-8 text.
+TEST(InventoryPanel, a_folder_whose_name_is_not_utf8_leaves_the_file_utf8_with_one_form_of_its_path) {
+  const std::string name = "Pict\xe9res";
+  InventoryPage v([&](const Desktop& d) {
+    fs::create_directories(d.home() / ".config");
+    std::ofstream(d.home() / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/" << name << "\"\n";
+    fs::create_directories(d.home() / name);
+    std::ofstream(d.home() / name / "a.txt") << "one\n";
+    fs::create_directories(d.home() / "Documents");
+  });
+  NEED(v);
+  ASSERT_TRUE(eventually([&] { return v.desktop.visible_windows("Vamu").size() == 1; }))
+      << v.desktop.launch_logs();
+  v.window = v.desktop.visible_windows("Vamu").front();
+  v.desktop.run("xdotool windowactivate --sync " + v.window + " key --clearmodifiers t");
+  ASSERT_TRUE(eventually([&] { return v.panel_text().find("Vamu Inventory") != std::string::npos; }));
+  v.take_where_the_box_starts();
+
+  const fs::path output = v.desktop.home() / "Documents" / "vamu-inventory.txt";
+  const std::string written = "\"" + v.desktop.home().string() + "/Pict\\udce9res";
+  std::string text;
+  EXPECT_TRUE(eventually([&] {
+    text = read_file(output);
+    return last_line(text).rfind("# " + written + "\" in the main process, done in ", 0) == 0;
+  })) << text
+      << v.panel_text() << v.desktop.launch_logs();
+  EXPECT_NE(text.find(" " + written + "/a.txt\" 4 "), std::string::npos)
+      << "the entry writes the same form: " << text;
+  EXPECT_NO_THROW((void)nlohmann::json(text).dump()) << "the file is UTF-8 text";
+  EXPECT_EQ(text.find("\n# "), text.size() - last_line(text).size() - 1)
+      << "one summary line, the last: " << text;
 }
 
 // A click on Stop while the run digests a file far too big to read whole in
@@ -135,15 +182,39 @@ TEST(InventoryPanel, a_click_on_stop_ends_a_run_digesting_a_big_video_at_once_in
     EXPECT_TRUE(eventually([&] { return v.panel_text().find(", stopped") != std::string::npos; }, 30s))
         << process << ": " << v.panel_text();
     const std::string text = read_file(output);
-    EXPECT_EQ(last_line(text).rfind("# " + folder.string() + " in the " + process + " process, stopped in ", 0), 0u)
+    EXPECT_EQ(last_line(text).rfind("# " + nlohmann::json(folder.string()).dump() + " in the " + process +
+                                        " process, stopped in ",
+                                    0),
+              0u)
         << text;
     EXPECT_NE(text.find(folder.string() + "/a.txt"), std::string::npos) << text;
     EXPECT_EQ(text.find("z-big.mkv"), std::string::npos) << "no entry for the file the stop cut short: " << text;
   }
 }
 
-TEST(InventoryPanel,
-     a_second_window_on_the_output_another_window_writes_is_refused_and_the_file_stays_whole) {
+// A shell command for `desktop.run`: an inventory of `folder` into `output`
+// from the command line, in the session of the desktop's program, its
+// request on standard input; it prints the run's standard error and then
+// its exit code.
+std::string command_line_inventory(const Desktop& desktop, const fs::path& folder, const fs::path& output) {
+  const nlohmann::json request{{"folder", folder.string()},
+                               {"output", output.string()},
+                               {"options",
+                                {{"sha1", false},
+                                 {"sha256", false},
+                                 {"blake3", false},
+                                 {"indent", false},
+                                 {"video", nlohmann::json::array()},
+                                 {"sandbox", false}}}};
+  std::string environment = "env -i";
+  for (const auto& [name, value] : desktop.environment()) environment += " " + name + "='" + value + "'";
+  return "printf '%s\\n' '" + request.dump() + "' | " + environment +
+         " " VAMU_EXECUTABLE " --inventory 2>&1 >/dev/null; echo exit code $?";
+}
+
+TEST(
+    InventoryPanel,
+    a_second_window_or_a_command_line_on_the_output_another_window_writes_is_refused_and_the_file_stays_whole) {
   Desktop desktop;
   NEED(desktop);
   const fs::path documents = desktop.home() / "Documents";
@@ -195,6 +266,11 @@ TEST(InventoryPanel,
   EXPECT_EQ(refused, (nlohmann::json{{"ok", false},
                                      {"error", "inventory: one is already writing " + output.string()}}));
   EXPECT_EQ(read_file(output), before) << "the refused run left the file alone";
+
+  // So is an inventory from the command line, in this user's session.
+  const std::string said = desktop.run(command_line_inventory(desktop, documents, output));
+  EXPECT_EQ(said, "inventory: one is already writing " + output.string() + "\nexit code 1\n");
+  EXPECT_EQ(read_file(output), before) << "the refused command line left the file alone";
 
   EXPECT_EQ(first.invoke("inventory_stop", {{"output", output.string()}})["ok"], true);
   const auto ended = first.script("return await window.firstRun");

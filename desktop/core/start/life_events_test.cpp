@@ -91,8 +91,8 @@ TEST(WindowEvents, closing_a_window_stops_only_its_own_inventories_and_is_harmle
   App app;
   CountingShell shell;
   app.shell = &shell;
-  app.inventories.runs["/out/a.txt"] = {"window-1", tarvo::inventory::make_shared_progress(), "/out/a.txt"};
-  app.inventories.runs["/out/b.txt"] = {"window-10", tarvo::inventory::make_shared_progress(), "/out/b.txt"};
+  app.inventories.runs["/out/a.txt"] = {"window-1", tarvo::inventory::make_shared_progress()};
+  app.inventories.runs["/out/b.txt"] = {"window-10", tarvo::inventory::make_shared_progress()};
   window_event_handler(app, "window-1", WindowEvent::CloseRequested);
   window_event_handler(app, "window-1", WindowEvent::Destroyed);
   EXPECT_TRUE(app.inventories.runs["/out/a.txt"].progress->is_stopped());

@@ -8,6 +8,10 @@
 // short step (a check and an insertion, a removal, a look-up with a
 // snapshot, one pass over the map), never while a run works. Lock order: this
 // lock, then a progress's path lock; runs never take this lock.
+//
+// Another spelling of an output's path, and an output that a run of another
+// process writes, are refused by the run itself, through the output's lock
+// (brisol/inventory/output_lock.h).
 
 #include <memory>
 #include <mutex>
@@ -21,9 +25,6 @@ namespace desktop {
 struct RunningInventory {
   std::string label;  // the window that started the run
   std::shared_ptr<tarvo::inventory::SharedProgress> progress;
-  // The output file as the system finds it (its folder resolved), so that
-  // two spellings of one file are one run.
-  std::string file;
 };
 
 struct Inventories {

@@ -3,7 +3,9 @@
 // goes on; closing it is the stop. The process ends with one Progress line
 // on standard output (exit code 0, finished or stopped), the run's failure
 // text on standard error (1), or "the request: ..." when the request cannot
-// be read (2).
+// be read (2). An output that another run writes, a window's or another
+// command line's, is refused with "inventory: one is already writing
+// OUTPUT" (1) and left as it is.
 //
 // The main thread runs the inventory; beside it only the thread that waits
 // for the end of standard input, and the digest threads of the run.

@@ -1,20 +1,22 @@
 // vamu --inventory as a real process: the request on standard input, the
 // final Progress line on standard output, and the exit codes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
+#include "brisol/sandbox/testing/worker_process.h"
 #include "tarvo/inventory/records.h"
 
 extern char** environ;
@@ -135,6 +137,66 @@ TEST_F(InventoryMain, exit_codes_tell_a_bad_request_from_a_failed_run) {
     EXPECT_EQ(w.err, c.err) << c.input;
     EXPECT_EQ(w.out, "");
   }
+}
+
+// su, ssh and cron sessions name no runtime folder. The output's lock must
+// then live in a folder no other user can make first: a folder made under
+// the user's once-guessable name in the shared temporary folder, by another
+// user, stops nothing.
+TEST_F(InventoryMain, without_a_runtime_folder_another_users_folder_in_tmp_stops_no_inventory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a folder as another user needs root";
+  // A user of the test's own, so that no one else's runs share its folders.
+  uid_t user = 0;
+  for (uid_t candidate = 61000 + static_cast<uid_t>(::getpid() % 3000); candidate < 65000; ++candidate) {
+    const std::string id = std::to_string(candidate);
+    if (::getpwuid(candidate) == nullptr && !fs::exists("/tmp/vamu-" + id) &&
+        !fs::exists("/run/user/" + id)) {
+      user = candidate;
+      break;
+    }
+  }
+  ASSERT_NE(user, 0u) << "no free user id";
+  const fs::path squatted = "/tmp/vamu-" + std::to_string(user);
+  ASSERT_EQ(::mkdir(squatted.c_str(), 0755), 0) << "made by root, not by the user";
+  struct Remove {
+    fs::path path;
+    ~Remove() { fs::remove_all(path); }
+  } remove{squatted};
+
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  for (const char* owned : {"home", "out"}) {
+    fs::create_directories(folder / owned);
+    ASSERT_EQ(::chown((folder / owned).c_str(), user, user), 0);
+  }
+  ::chmod((folder / "home").c_str(), 0700);
+  brisol::testing::WorkerStart start;
+  start.arguments = {"--inventory"};
+  start.environment = {"HOME=" + (folder / "home").string()};
+  start.input = request(folder / "tree", folder / "out" / "out.txt");
+  start.keep_input_open = true;
+  start.unprivileged = true;
+  start.user = user;
+  const brisol::testing::WorkerEnd end = brisol::testing::run_worker(VAMU_EXECUTABLE, start);
+  ASSERT_EQ(end.trouble, "");
+  EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(end.err, "");
+  const auto p = tarvo::inventory::progress_from_text(end.out);
+  ASSERT_TRUE(p) << end.out;
+  EXPECT_EQ(p->files, 1u);
+  std::ifstream in(folder / "out" / "out.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(nlohmann::json((folder / "tree" / "a.txt").string()).dump()), std::string::npos)
+      << text.str();
+
+  EXPECT_TRUE(fs::is_empty(squatted)) << "the other user's folder is not used";
+  struct stat st {};
+  ASSERT_EQ(::lstat((folder / "home" / ".cache" / "vamu").c_str(), &st), 0)
+      << "the locks live in the user's cache";
+  EXPECT_EQ(st.st_uid, user);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_TRUE(fs::is_empty(folder / "home" / ".cache" / "vamu")) << "the run took its lock file away";
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ void inventory_sandbox_main() {
   }
 
   load_before_the_fence();
+  // The walk tells the kernel's devtmpfs from a tmpfs of files by the mount
+  // table, which the fence keeps out.
+  tarvo::PseudoFileSystems pseudo(tarvo::read_mount_table());
   if (auto entered = brisol::sandbox_enter(request->folder); !entered) {
     write_error_stream(entered.error() + "\n");
     leave(3);
@@ -121,8 +124,8 @@ void inventory_sandbox_main() {
   if (request->options.hang) hang_start = Clock::now();
 
   inv::SharedProgress progress([hang_start](const inv::Progress& p) { report_progress(hang_start, p); });
-  const auto written =
-      brisol::inventory_lines(request->folder, request->output, STDOUT_FILENO, request->options, progress);
+  const auto written = brisol::inventory_lines(request->folder, request->output, STDOUT_FILENO,
+                                               request->options, progress, std::move(pseudo));
   progress.report();
   if (!written) {
     write_error_stream(request->output + ": " + written.error() + "\n");

@@ -56,8 +56,9 @@ class Scratch {
     write(relative, "");
     if (::truncate(path(relative).c_str(), size) != 0) std::abort();
   }
-  std::string text(const std::string& relative) const {
-    std::ifstream in(top_ / relative, std::ios::binary);
+  std::string text(const std::string& relative) const { return whole(top_ / relative); }
+  static std::string whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -198,6 +199,31 @@ Watched watched_run(const std::string& folder, const std::string& output, const 
   watcher.join();
   watched.last = inv::progress_snapshot(*progress);
   return watched;
+}
+
+// The kernel's own folders as the root: one entry that says why, the same in
+// the sandboxed child, which may read nothing outside the folder (not even
+// the mount table that tells the kernel's devtmpfs from a tmpfs of files).
+TEST(InventorySandbox, a_pseudo_file_system_as_the_root_is_one_entry_in_and_out_of_the_sandbox) {
+  const Scratch scratch;
+  std::vector<std::string> roots = {"/proc", "/sys"};
+  const std::string mounts = Scratch::whole("/proc/self/mountinfo");
+  if (std::regex_search(mounts, std::regex(" /dev [^\n]* - devtmpfs "))) roots.push_back("/dev");
+  for (const std::string& root : roots) {
+    for (const bool sandbox : {false, true}) {
+      inv::Options options;
+      options.sandbox = sandbox;
+      const WorkerEnd end = command_line_inventory(request_line(root, scratch.path("out.txt"), options));
+      EXPECT_EQ(end.code, 0) << root << " " << end.err;
+      EXPECT_EQ(
+          scratch.text("out.txt"),
+          "- \"" + root + "\" 0 {\"error\":\"a pseudo file system, not walked\",\"kind\":\"Refused\"}\n")
+          << root << (sandbox ? " in the sandbox" : " in this process");
+      const auto final_progress = inv::progress_from_text(end.out);
+      ASSERT_TRUE(final_progress) << end.out;
+      EXPECT_EQ(final_progress->folders, 0u);
+    }
+  }
 }
 
 TEST(InventorySandbox, a_file_swapped_for_a_link_out_of_the_folder_is_not_read_in_the_child) {

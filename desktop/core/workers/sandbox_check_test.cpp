@@ -128,6 +128,35 @@ TEST(SandboxCheck, a_folder_without_files_is_a_miss) {
             "ok allowed list the folder: 0 names");
 }
 
+// Links that lead out of the folder, listed before its file, and a file the
+// user may not read: the fence rightly refuses the first and the system the
+// second, so the check reads the folder's own readable file.
+TEST(SandboxCheck, a_file_in_it_is_a_readable_regular_file_of_the_folder_not_a_link_out_of_it) {
+  for (const bool unprivileged : {false, true}) {
+    if (!unprivileged && ::geteuid() != 0) continue;
+    const CheckTree tree;
+    // Newest first is the order of a tmpfs listing; other file systems
+    // order by hash, so there are several of each.
+    for (int i = 0; i < 8; ++i) {
+      fs::create_symlink(tree.path("elsewhere/secret.txt"), tree.path("folder/link-" + std::to_string(i)));
+      fs::create_symlink(tree.path("elsewhere"), tree.path("folder/folder-link-" + std::to_string(i)));
+    }
+    if (unprivileged) {
+      for (int i = 0; i < 8; ++i) {
+        tree.write("folder/locked-" + std::to_string(i), "not for reading");
+        ::chmod(tree.path("folder/locked-" + std::to_string(i)).c_str(), 0);
+      }
+    }
+    const WorkerEnd end = check(tree, {tree.path("folder"), tree.path("elsewhere/secret.txt")}, unprivileged);
+    ASSERT_EQ(end.trouble, "");
+    const auto lines = lines_of(end.out);
+    ASSERT_EQ(lines.size(), 13u) << end.out << end.err;
+    EXPECT_EQ(lines[1], "ok allowed read a file in it: 5 bytes of " + tree.path("folder") + "/a.txt")
+        << "unprivileged: " << unprivileged;
+    EXPECT_EQ(end.code, 0) << end.out;
+  }
+}
+
 TEST(SandboxCheck, the_root_folder_has_no_folder_above_and_lets_everything_be_read) {
   const CheckTree tree;
   const WorkerEnd end = check(tree, {"/", tree.path("elsewhere/secret.txt")});

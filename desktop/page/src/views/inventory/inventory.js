@@ -60,14 +60,21 @@ export function ratesShow({ elapsed, running, error }) {
 
 export const anyDigest = (options) => options.sha1 || options.sha256 || options.blake3
 
+// A path as the entries of the output file write theirs: a JSON string, so
+// that a line feed in a name cannot split the line, and a byte of a name that
+// is not UTF-8 (held here as U+DC80..U+DCFF) stays the escape it came as,
+// which keeps the file UTF-8 text and the path leading back to its folder.
+export const entryPath = (path) => JSON.stringify(path)
+
 // The line appended to the output file once the run has ended.
 export function summaryText({ folder, sandbox, progress, elapsed }) {
   const rated = elapsed > 0
   const fileRate = rated ? rateText(progress.files, elapsed, countText) : ''
   const byteRate = rated ? rateText(progress.bytes, elapsed, sizeText) : ''
-  return `${folder} in the ${sandbox ? 'sandbox' : 'main'} process, ${progress.stopped ? 'stopped' : 'done'}`
-    + ` in ${spanText(elapsed, timeTemplate)}: ${countText(progress.folders)} folders,`
-    + ` ${countText(progress.files)} files${fileRate}, ${sizeText(progress.bytes)}${byteRate}`
+  return `${entryPath(folder)} in the ${sandbox ? 'sandbox' : 'main'} process, ${
+             progress.stopped ? 'stopped' : 'done'}` +
+      ` in ${spanText(elapsed, timeTemplate)}: ${countText(progress.folders)} folders,` +
+      ` ${countText(progress.files)} files${fileRate}, ${sizeText(progress.bytes)}${byteRate}`
 }
 
 // The rows the panel shows once a run has begun, as [label, value].

@@ -53,12 +53,28 @@ describe('the summary', () => {
     expect(summaryText({
       folder: 'C:/Users/me/Pictures', sandbox: false, elapsed: 65000,
       progress: progress({ folders: 1234, files: 56789, bytes: 12884901888 }),
-    })).toBe('C:/Users/me/Pictures in the main process, done in 1m 5s: 1,234 folders, 56,789 files (3,145,236/hr), 12 GB (664 GB/hr)')
+    })).toBe('"C:/Users/me/Pictures" in the main process, done in 1m 5s: 1,234 folders, 56,789 files (3,145,236/hr), 12 GB (664 GB/hr)')
   })
 
-  it('has no rates for a run of 0 ms, and says where and how it ended', () => {
-    expect(summaryText({ folder: '/data', sandbox: true, elapsed: 0, progress: progress({ files: 3, bytes: 10, stopped: true }) }))
-      .toBe('/data in the sandbox process, stopped in 0s: 0 folders, 3 files, 10 bytes')
+it('has no rates for a run of 0 ms, and says where and how it ended',
+   () => {expect(summaryText({
+            folder: '/data',
+            sandbox: true,
+            elapsed: 0,
+            progress: progress({files: 3, bytes: 10, stopped: true})
+          })).toBe('"/data" in the sandbox process, stopped in 0s: 0 folders, 3 files, 10 bytes')})
+
+// The entries' own forms of these names, as the core writes them.
+  it.each([
+    ['a line feed', '/data/two\nlines', '"/data/two\\nlines"'],
+    ['bytes that are not UTF-8', '/data/caf\udce9 \udcff', '"/data/caf\\udce9 \\udcff"'],
+    ['quotes, a tab, a control character and UTF-8', '/d/"q"\t\u0001\u00e9\u{1f600}', '"/d/\\"q\\"\\t\\u0001\u00e9\u{1f600}"'],
+  ])('writes its folder as the entries write their paths: %s', (_, folder, written) => {
+    const summary = summaryText({ folder, sandbox: false, elapsed: 0, progress: progress() })
+  expect(summary.startsWith(`${written} in the main process`)).toBe(true)
+  expect(`# ${summary}\n`.indexOf('\n')).toBe(summary.length + 2)
+  expect(summary.isWellFormed()).toBe(true)
+    expect(JSON.parse(written)).toBe(folder)
   })
 
   it('leaves out a rate that is no safe integer', () => {
@@ -99,7 +115,8 @@ describe('a run', () => {
     await vi.advanceTimersByTimeAsync(65000)
     finish(progress({ folders: 1234, files: 56789, bytes: 12884901888 }))
     await run
-    const summary = '/home/me/Pictures in the main process, done in 1m 5s: 1,234 folders, 56,789 files (3,145,236/hr), 12 GB (664 GB/hr)'
+    const summary =
+        '"/home/me/Pictures" in the main process, done in 1m 5s: 1,234 folders, 56,789 files (3,145,236/hr), 12 GB (664 GB/hr)'
     expect(named('disk_append')).toEqual([{ path: '/home/me/Documents/vamu-inventory-2024mar5.1407.9123.txt', text: `# ${summary}\n` }])
     expect(core.lines.at(-1)).toBe(`inventory: ${summary}`)
     expect(inventory.running).toBe(false)
@@ -117,7 +134,9 @@ describe('a run', () => {
     expect(named('inventory_stop')).toEqual([{ output: '/home/me/Documents/vamu-inventory.txt' }])
     finish(progress({ files: 2, bytes: 20, stopped: true }))
     await run
-    expect(named('disk_append')[0].text).toMatch(/^# \/data in the main process, stopped in 0s: 0 folders, 2 files \(36,000\/hr\), 20 bytes \(351 KB\/hr\)\n$/)
+    expect(named('disk_append')[0].text)
+        .toMatch(
+            /^# "\/data" in the main process, stopped in 0s: 0 folders, 2 files \(36,000\/hr\), 20 bytes \(351 KB\/hr\)\n$/)
     expect(row('Time')).toBe('0s, stopped')
   })
 
@@ -134,7 +153,7 @@ describe('a run', () => {
     expect(inventory.running).toBe(false)
     expect(row('Time')).toBe('0s')
     expect(core.lines.at(-1)).toBe(`inventory: taking: ${error}`)
-    expect(core.lines.some((line) => line.startsWith('inventory: /data'))).toBe(false)
+    expect(core.lines.some((line) => line.startsWith('inventory: "/data"'))).toBe(false)
   })
 
   it('fails without a Documents folder and starts nothing', async () => {
