@@ -1,8 +1,9 @@
 // A local file never takes the program to the network. Sound files whose
 // bytes are a playlist naming a web address (M3U, HLS, PLS, an edit list)
 // and a session description that has the media library listen on UDP are
-// opened from the command line and dropped on the audio view, then probed,
-// framed and inventoried in the window's own process. A logging web server
+// opened from the command line and dropped on the audio view, then probed
+// and framed, and five session descriptions are inventoried in the window's
+// own process. A logging web server
 // on 127.0.0.1 hears no request, the program's processes hold no socket of
 // their own, no child program starts (a stand-in web-video helper would say
 // so), and no probe waits out its deadline.
@@ -254,10 +255,19 @@ TEST(LocalMedia, files_that_name_other_sources_reach_no_network_listen_on_nothin
           << command << " " << name << ": " << answer.dump();
     }
   }
+  // Five session descriptions each on a port of its own, which no load
+  // above holds: each probe once bound UDP and waited out its deadline.
+  const fs::path sessions = desktop.home() / "sessions";
+  fs::create_directories(sessions);
+  const char* names[] = {"a.mp3", "b.flac", "c.mp4", "d.mp3", "e.mp4"};
+  for (int i = 0; i < 5; ++i) {
+    std::ofstream(sessions / names[i]) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio "
+                                       << 5010 + 2 * i << " RTP/AVP 0\n";
+  }
   const fs::path output = desktop.home() / "inventory.txt";
   const auto began = std::chrono::steady_clock::now();
   const auto taken = page.invoke(
-      "inventory_take", {{"folder", media.string()},
+      "inventory_take", {{"folder", sessions.string()},
                          {"output", output.string()},
                          {"options",
                           {{"sha1", false},
@@ -268,10 +278,10 @@ TEST(LocalMedia, files_that_name_other_sources_reach_no_network_listen_on_nothin
                            {"sandbox", false}}}});
   const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   EXPECT_EQ(taken["ok"], true) << taken.dump();
-  EXPECT_EQ(taken["value"]["files"], files.size()) << taken.dump();
+  EXPECT_EQ(taken["value"]["files"], 5) << taken.dump();
   const std::string inventory = read_file(output);
   EXPECT_EQ(inventory.find("no answer within"), std::string::npos) << "a probe waited out its deadline:\n" << inventory;
-  std::cout << "inventory of " << files.size() << " such files in process: " << took << " s\n";
+  std::cout << "inventory of five session descriptions in process: " << took << " s\n";
 
   watch.end();
   EXPECT_EQ(server.requests(), std::vector<std::string>{});
