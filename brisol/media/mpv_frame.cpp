@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -81,10 +82,18 @@ plim::Result<PixelOrder> order_of(const Grab& g, const std::optional<std::string
 
 }  // namespace libmpv_without_rgba_grab
 
-plim::Result<std::string> grab_frame(const MpvApi& api, mpv_handle* handle) {
+// The grab's reply; `shown_nothing` when the library has no frame on its
+// output to give (it answers "error running command" then).
+struct Grabbed {
+  plim::Result<std::string> reply;
+  bool shown_nothing = false;
+};
+
+Grabbed grab_frame(const MpvApi& api, mpv_handle* handle) {
   namespace compat = libmpv_without_rgba_grab;
   compat::Grab g = compat::grab(api, handle);
-  if (g.result < 0) return plim::failure("screenshot-raw: " + mpv_error_text(api, g.result));
+  if (g.result < 0)
+    return {plim::failure("screenshot-raw: " + mpv_error_text(api, g.result)), g.result == MPV_ERROR_COMMAND};
   plim::Result<std::string> reply;
   if (g.node.format != MPV_FORMAT_NODE_MAP) {
     reply = plim::failure("screenshot-raw answered something other than a map");
@@ -94,7 +103,60 @@ plim::Result<std::string> grab_frame(const MpvApi& api, mpv_handle* handle) {
     reply = order ? frame_reply(grabbed.frame, *order) : plim::failure(std::move(order.error()));
   }
   api.free_node_contents(&g.node);
-  return reply;
+  return {std::move(reply)};
+}
+
+// Transport streams (.ts, .m2ts, .mts) carry no index: the library's seek
+// there lands on the packet nearest the time, keyframe or not, and the
+// decoder shows nothing until the next keyframe. When the file ends before
+// one comes (a time in the stream's last group of pictures, or a stream
+// with few keyframes), no frame is ever shown. The frame is then asked of a
+// new handle whose seek lands further back (hr-seek-demuxer-offset), from
+// where the exact seek decodes forward to the time; all tries share one
+// deadline.
+constexpr double first_step_back = 2;
+
+struct FrameTry {
+  plim::Result<std::string> reply;
+  bool no_frame = false;  // the file ended with no frame shown
+};
+
+// The frame grab, asked again while the library has shown no frame yet: the
+// event the load waits for can come before the first frame reaches the
+// output. Ends with the file, or with the deadline.
+FrameTry grab_when_shown(const MpvApi& api, mpv_handle* handle, Deadline deadline) {
+  for (;;) {
+    Grabbed grabbed = grab_frame(api, handle);
+    FrameTry tried{std::move(grabbed.reply)};
+    if (!grabbed.shown_nothing) return tried;
+    const double left = seconds_left(deadline);
+    if (left <= 0) return tried;
+    const mpv_event* event = api.wait_event(handle, std::min(left, 0.05));
+    if (event != nullptr && event->event_id == MPV_EVENT_END_FILE) {
+      tried.no_frame = true;
+      return tried;
+    }
+  }
+}
+
+FrameTry frame_try(const MpvApi& api, const std::string& path, const std::string& start, double back,
+                   Deadline deadline, double seconds) {
+  OptionPairs options{{"aid", "no"},    {"sid", "no"},     {"vo", "null"},   {"pause", "yes"},
+                      {"hwdec", "no"}, {"hr-seek", "yes"}, {"start", start}};
+  if (back > 0) options.emplace_back("hr-seek-demuxer-offset", plain_decimal(back));
+  auto handle = mpv_make(api, options);
+  if (!handle) return {plim::failure(std::move(handle.error()))};
+  const auto outcome =
+      load_and_wait(api, *handle, path, deadline,
+                    {MPV_EVENT_START_FILE, MPV_EVENT_FILE_LOADED, MPV_EVENT_PLAYBACK_RESTART});
+  if (!std::holds_alternative<Loaded>(outcome)) {
+    const auto* failed = std::get_if<LoadFailed>(&outcome);
+    const bool opened = failed != nullptr && failed->opened;
+    return {plim::failure(give_up(api, *handle, outcome, seconds)), opened};
+  }
+  FrameTry tried = grab_when_shown(api, *handle, deadline);
+  api.terminate_destroy(*handle);
+  return tried;
 }
 
 }  // namespace
@@ -152,21 +214,15 @@ plim::Result<std::string> frame_at(const MpvApi& api, const std::string& path, d
   }
   auto deadline = deadline_after(seconds);
   if (!deadline) return plim::failure(std::move(deadline.error()));
-  auto handle = mpv_make(api, {{"aid", "no"},
-                               {"sid", "no"},
-                               {"vo", "null"},
-                               {"pause", "yes"},
-                               {"hwdec", "no"},
-                               {"hr-seek", "yes"},
-                               {"start", plain_decimal(at == 0 ? 0.0 : at)}});
-  if (!handle) return plim::failure(std::move(handle.error()));
-  const auto outcome =
-      load_and_wait(api, *handle, path, *deadline,
-                    {MPV_EVENT_START_FILE, MPV_EVENT_FILE_LOADED, MPV_EVENT_PLAYBACK_RESTART});
-  if (!std::holds_alternative<Loaded>(outcome)) return plim::failure(give_up(api, *handle, outcome, seconds));
-  auto reply = grab_frame(api, *handle);
-  api.terminate_destroy(*handle);
-  return reply;
+  const std::string start = plain_decimal(at == 0 ? 0.0 : at);
+  // The first try seeks as the library does; each later one moves the seek
+  // four times further back, the last from the start of the file.
+  double back = 0;
+  for (;;) {
+    FrameTry tried = frame_try(api, path, start, back, *deadline, seconds);
+    if (!tried.no_frame || back >= at) return std::move(tried.reply);
+    back = back == 0 ? first_step_back : back * 4;
+  }
 }
 
 plim::Result<std::string> frame_at(const std::string& path, double at, double seconds) {

@@ -173,7 +173,6 @@ TEST_F(FrameAt, sets_the_frame_options_in_order_after_the_base_and_quiet_ones) {
                                       "config=no",
                                       "load-scripts=no",
                                       "osc=no",
-                                      "ytdl=no",
                                       "load-stats-overlay=no",
                                       "load-osd-console=no",
                                       "load-auto-profiles=no",
@@ -183,6 +182,9 @@ TEST_F(FrameAt, sets_the_frame_options_in_order_after_the_base_and_quiet_ones) {
                                       "sub-auto=no",
                                       "cover-art-auto=no",
                                       "audio-display=no",
+                                      "ytdl=no",
+                                      "demuxer-lavf-o=protocol_whitelist=file",
+                                      "stream-lavf-o=protocol_whitelist=file",
                                       "aid=no",
                                       "sid=no",
                                       "vo=null",
@@ -262,9 +264,83 @@ TEST_F(FrameAt, answers_the_grab_failures_and_always_destroys_the_handle) {
   };
   for (const Case& c : cases) {
     SetUp();
+    // A grab that finds no frame asks again until the file ends.
+    fake_mpv().events.push_back({MPV_EVENT_END_FILE});
     fake_mpv().command_ret_result = c.grab;
-    EXPECT_EQ(frame_at(fake_api(), "a.mkv", 1, 10).error(), c.failure);
+    EXPECT_EQ(frame_at(fake_api(), "a.mkv", 0, 10).error(), c.failure);
     EXPECT_EQ(fake_mpv().live_now(), 0u) << c.failure;
+  }
+}
+
+// The event the load waits for can come before the first frame reaches the
+// library's output; the grab then found nothing and the job failed.
+TEST_F(FrameAt, asks_for_the_frame_again_until_the_library_shows_it) {
+  FrameMap map(1, 1, 4, counting(4), "rgba");
+  int grabs = 0;
+  fake_mpv().command_ret_result = [&](const std::vector<std::string>&, mpv_node* n) {
+    if (++grabs < 3) return static_cast<int>(MPV_ERROR_COMMAND);
+    *n = map.node();
+    return 0;
+  };
+  EXPECT_EQ(frame_at(fake_api(), "a.ts", 1.5, 10).value(), bytes({1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 2, 3}));
+  EXPECT_EQ(grabs, 3);
+  EXPECT_EQ(fake_mpv().made_now(), 1);
+  EXPECT_EQ(fake_mpv().live_now(), 0u);
+}
+
+// A transport stream's seek lands on any packet; when the file ends before
+// a keyframe comes, no frame is ever shown. Each new handle seeks four times
+// further back, the last from the start of the file.
+TEST_F(FrameAt, a_file_that_ends_with_no_frame_is_asked_again_with_the_seek_further_back) {
+  struct Case {
+    const char* what;
+    std::vector<FakeEvent> one_try;
+    int good_try;  // the try whose grab finds the frame, 0 for none
+    std::vector<std::string> backs;
+    std::string answer;
+  };
+  const std::vector<FakeEvent> ends_after_restart{{MPV_EVENT_START_FILE},
+                                                  {MPV_EVENT_FILE_LOADED},
+                                                  {MPV_EVENT_PLAYBACK_RESTART},
+                                                  {MPV_EVENT_END_FILE}};
+  const std::vector<FakeEvent> ends_before_restart{
+      {MPV_EVENT_START_FILE},
+      {MPV_EVENT_FILE_LOADED},
+      {MPV_EVENT_END_FILE, MPV_END_FILE_REASON_ERROR, MPV_ERROR_NOTHING_TO_PLAY}};
+  const Case cases[] = {
+      {"the second try shows it", ends_after_restart, 2, {"", "2"}, "frame"},
+      {"no try shows it", ends_after_restart, 0, {"", "2", "8"}, "screenshot-raw: error running command"},
+      {"no try plays", ends_before_restart, 0, {"", "2", "8"},
+       "the media library could not open it: no audio or video data played"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    fake_mpv().events.clear();
+    for (int i = 0; i < 3; ++i) fake_mpv().events.insert(fake_mpv().events.end(), c.one_try.begin(), c.one_try.end());
+    FrameMap map(1, 1, 4, counting(4), "rgba");
+    fake_mpv().command_ret_result = [&](const std::vector<std::string>&, mpv_node* n) {
+      if (fake_mpv().made_now() != c.good_try) return static_cast<int>(MPV_ERROR_COMMAND);
+      *n = map.node();
+      return 0;
+    };
+    const auto reply = frame_at(fake_api(), "a.ts", 5, 10);
+    EXPECT_EQ(reply ? "frame" : reply.error(), c.answer) << c.what;
+    std::vector<std::string> backs;
+    std::vector<std::string> starts;
+    int alive = 0;
+    for (const auto& call : fake_mpv().calls_now()) {
+      if (call.starts_with("create ")) {
+        EXPECT_EQ(alive, 0) << c.what << ": each handle is gone before the next is made";
+        ++alive;
+        backs.emplace_back();
+      }
+      if (call.starts_with("destroy ")) --alive;
+      if (call.find(" hr-seek-demuxer-offset=") != std::string::npos) backs.back() = call.substr(call.find('=') + 1);
+      if (call.find(" start=") != std::string::npos) starts.push_back(call.substr(call.find('=') + 1));
+    }
+    EXPECT_EQ(backs, c.backs) << c.what;
+    EXPECT_EQ(starts, std::vector<std::string>(c.backs.size(), "5")) << c.what;
+    EXPECT_EQ(fake_mpv().live_now(), 0u) << c.what;
   }
 }
 

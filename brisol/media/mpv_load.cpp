@@ -41,7 +41,6 @@ const OptionPairs& quiet_options() {
       {"load-scripts", "no"},
       // The built-in scripts.
       {"osc", "no"},
-      {"ytdl", "no"},
       {"load-stats-overlay", "no"},
       {"load-osd-console", "no"},
       {"load-auto-profiles", "no"},
@@ -58,6 +57,21 @@ const OptionPairs& quiet_options() {
   return options;
 }
 
+// Measured with libmpv 0.35.1: a playlist, an HLS list, a PLS list or an
+// EDL text (under any name) is followed to the web addresses it names unless
+// references are off (the base options turn them off), and a session
+// description (SDP) has the library bind UDP on every interface and wait for
+// packets until the deadline. The demuxers and the streams of the library's
+// FFmpeg take no protocol but local files, which ends the latter at once.
+const OptionPairs& local_only_options() {
+  static const OptionPairs options{
+      {"ytdl", "no"},
+      {"demuxer-lavf-o", "protocol_whitelist=file"},
+      {"stream-lavf-o", "protocol_whitelist=file"},
+  };
+  return options;
+}
+
 plim::Result<mpv_handle*> mpv_make(const MpvApi& api, const OptionPairs& extra) {
   struct Option {
     std::string name;
@@ -66,8 +80,8 @@ plim::Result<mpv_handle*> mpv_make(const MpvApi& api, const OptionPairs& extra) 
   };
   // Every text is checked before the library is asked for anything.
   std::vector<Option> strings;
-  strings.reserve(base_options().size() + quiet_options().size() + extra.size());
-  for (const auto* pairs : {&base_options(), &quiet_options(), &extra}) {
+  strings.reserve(base_options().size() + quiet_options().size() + local_only_options().size() + extra.size());
+  for (const auto* pairs : {&base_options(), &quiet_options(), &local_only_options(), &extra}) {
     for (const auto& [name, value] : *pairs) {
       auto c_name = c_string(name);
       if (!c_name) return plim::failure(std::move(c_name.error()));
@@ -101,19 +115,21 @@ LoadOutcome load_and_wait(const MpvApi& api, mpv_handle* handle, const std::stri
   const char* args[] = {"loadfile", c_path->c_str(), nullptr};
   const int result = api.command(handle, args);
   if (result < 0) return LoadFailed{"loadfile: " + mpv_error_text(api, result)};
+  bool opened = false;
   for (const mpv_event_id id : wanted) {
     for (;;) {
       const double left = seconds_left(deadline);
       if (left <= 0) return DeadlinePassed{};
       const mpv_event* event = api.wait_event(handle, left);
       if (event == nullptr) continue;
+      if (event->event_id == MPV_EVENT_FILE_LOADED) opened = true;
       if (event->event_id == id) break;
       if (event->event_id == MPV_EVENT_END_FILE) {
         const auto* end = static_cast<const mpv_event_end_file*>(event->data);
         if (end != nullptr && end->reason == MPV_END_FILE_REASON_ERROR) {
-          return LoadFailed{"the media library could not open it: " + mpv_error_text(api, end->error)};
+          return LoadFailed{"the media library could not open it: " + mpv_error_text(api, end->error), opened};
         }
-        return LoadFailed{"the file ended before it answered"};
+        return LoadFailed{"the file ended before it answered", opened};
       }
     }
   }

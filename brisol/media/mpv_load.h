@@ -31,16 +31,25 @@ const OptionPairs& base_options();
 // makes the handle; it only loads more.
 const OptionPairs& quiet_options();
 
-// A handle with the base options, the quiet options, then `extra`, each set
-// by a call of its own, then initialised. A refused base or extra option
-// fails the handle; a refused quiet option is passed over. Every failure
-// after the library made a handle has destroyed it.
+// What every probe and frame handle gets after the quiet options, so that a
+// local file stays local: a file's bytes may name other sources (a playlist,
+// an edit list, a session description with addresses to listen on), and a
+// handle follows none of them, runs no web-video helper and reaches no
+// network. A library that refuses one of them makes no handle.
+const OptionPairs& local_only_options();
+
+// A handle with the base options, the quiet options, the local-only options,
+// then `extra`, each set by a call of its own, then initialised. A refused
+// base, local-only or extra option fails the handle; a refused quiet option
+// is passed over. Every failure after the library made a handle has
+// destroyed it.
 plim::Result<mpv_handle*> mpv_make(const MpvApi& api, const OptionPairs& extra);
 
 struct Loaded {};
 struct DeadlinePassed {};
 struct LoadFailed {
   std::string message;
+  bool opened = false;  // the file had loaded when it ended
 };
 using LoadOutcome = std::variant<Loaded, DeadlinePassed, LoadFailed>;
 

@@ -135,6 +135,32 @@ TEST_F(RealMpv, a_frame_at_one_and_a_half_seconds_is_the_one_ffmpeg_decodes_ther
     ASSERT_EQ(static_cast<unsigned char>(pixels[i]), 255) << i;
 }
 
+// A transport stream's seek lands on any packet, and with one keyframe at
+// the start nothing after it was ever shown: every frame but the first
+// failed with "screenshot-raw: error running command".
+TEST_F(RealMpv, a_transport_stream_answers_the_frame_ffmpeg_decodes_at_the_time) {
+  for (const char* name : {"gop.ts", "gop.m2ts"}) {
+    // Decoded from the start (the time after the input), the oracle needs no seek.
+    const auto decoded_at = [&](const char* at) {
+      return run_output(fmt::format("ffmpeg -nostdin -v error -i '{}' -ss {} -frames:v 1 -pix_fmt rgba -f rawvideo -",
+                                    clip(name), at));
+    };
+    const std::string there = decoded_at("1.5");
+    const std::string first = decoded_at("0");
+    ASSERT_EQ(there.size(), 160u * 120 * 4) << name;
+    for (const double at : {1.5, 2.9, 3.5}) {
+      const auto reply = frame_at(api(), clip(name), at, 10);
+      ASSERT_TRUE(reply) << name << " at " << at << ": " << reply.error();
+      ASSERT_EQ(reply->size(), 8u + 160 * 120 * 4) << name;
+      if (at == 1.5) {
+        const std::string_view pixels = std::string_view(*reply).substr(8);
+        EXPECT_LT(mean_difference(pixels, there), 4.0) << name;
+        EXPECT_GT(mean_difference(pixels, first), 20.0) << name;
+      }
+    }
+  }
+}
+
 TEST_F(RealMpv, a_frame_of_a_file_without_video_fails_to_play) {
   // Without audio or video selected, nothing plays.
   EXPECT_EQ(frame_at(api(), clip("tone.m4a"), 0.5, 10).error(),

@@ -136,6 +136,10 @@ struct FakeMpv {
     std::lock_guard guard(lock);
     return calls;
   }
+  int made_now() {
+    std::lock_guard guard(lock);
+    return made;
+  }
   std::size_t live_now() {
     std::lock_guard guard(lock);
     return live.size();
@@ -299,6 +303,8 @@ inline const char* error_string(int error) {
       return "error running command";
     case MPV_ERROR_LOADING_FAILED:
       return "loading failed";
+    case MPV_ERROR_NOTHING_TO_PLAY:
+      return "no audio or video data played";
     case MPV_ERROR_UNKNOWN_FORMAT:
       return "unrecognized file format";
     default:

@@ -2,7 +2,8 @@
 // video child window where the panel placed it, a click on the video pauses
 // it, and leaving the view stops the player and drops the child window. The
 // page log, written at exit, says what happened. A dropped file that the
-// library cannot play is named with the library's reason.
+// library cannot play is named with the library's reason, and a machine
+// without a sound device is told of once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -119,6 +120,15 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
   EXPECT_NE(desktop.run("xwininfo -id " + surface).find("IsViewable"), std::string::npos);
   EXPECT_TRUE(eventually([&] { return page.invoke("media_read", {{"name", "vo-configured"}})["value"] == "yes"; }));
 
+  // Two files have played: without a sound device the panel has said so once.
+  const std::string output = as<std::string>(page.invoke("media_read", {{"name", "current-ao"}})["value"]);
+  const std::string soundless =
+      output == "null" ? "playing the sound: no sound device could be opened, so the sound goes nowhere" : "";
+  EXPECT_TRUE(eventually([&] {
+    const auto text = page.script("return document.querySelector('.audioPanel .failures')?.textContent ?? ''");
+    return text == soundless;
+  })) << panel_text();
+
   // A click on the video toggles pause.
   ASSERT_EQ(page.invoke("media_read", {{"name", "pause"}})["value"], "no");
   desktop.run("xdotool mousemove --sync --window " + surface + " 60 40 click 1");
@@ -196,7 +206,7 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
     return text.is_string() ? text.get<std::string>() : std::string();
   };
   const auto failures = [&] {
-    const auto text = page.script("return document.querySelector('.audioPanel .failures')?.innerText ?? ''");
+    const auto text = page.script("return document.querySelector('.audioPanel .failures')?.textContent ?? ''");
     return text.is_string() ? text.get<std::string>() : std::string();
   };
   // The reason the ask section shows for the same file.
@@ -205,9 +215,9 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
   const std::string reason = as<std::string>(probe["error"]);
   EXPECT_TRUE(reason.starts_with("the media library could not open it: ")) << reason;
 
+  const std::string failed = "loading a file " + noise.string() + ": " + reason;
   drop_on_window(desktop, page, noise);
-  EXPECT_TRUE(eventually([&] { return failures() == "loading a file: " + reason; }))
-      << failures() << "\n" << panel_text();
+  EXPECT_TRUE(eventually([&] { return failures() == failed; })) << failures() << "\n" << panel_text();
   EXPECT_NE(panel_text().find(noise.string()), std::string::npos) << panel_text();
 
   drop_on_window(desktop, page, clip);
@@ -215,7 +225,12 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
     const std::string text = panel_text();
     return text.find(clip.string()) != std::string::npos && text.find(" / 0'05\"000") != std::string::npos;
   })) << panel_text();
-  EXPECT_EQ(failures(), "loading a file: " + reason) << "the clip that plays adds nothing";
+  // The clip that plays adds nothing, but on a machine without a sound
+  // device, the line that says so.
+  const std::string output = as<std::string>(page.invoke("media_read", {{"name", "current-ao"}})["value"]);
+  const std::string soundless =
+      output == "null" ? "\nplaying the sound: no sound device could be opened, so the sound goes nowhere" : "";
+  EXPECT_TRUE(eventually([&] { return failures() == failed + soundless; })) << failures();
 
   ASSERT_EQ(page.close_through_the_page(), "");
   // The exit log holds the failure and the clip's load. (Not always the
@@ -224,7 +239,7 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
   std::string log;
   EXPECT_TRUE(eventually([&] {
     log = desktop.exit_log();
-    return log.find(" audio: loading a file: " + reason + "\n") != std::string::npos;
+    return log.find(" audio: " + failed + "\n") != std::string::npos;
   })) << log;
   EXPECT_NE(log.find(" ms, " + clip.string() + "\n"), std::string::npos) << "the clip's loadfile line: " << log;
 }

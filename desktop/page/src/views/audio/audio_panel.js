@@ -14,7 +14,7 @@ import { currentFolder } from '../../folders/model.js'
 import { picturesFolder } from '../../lib/known_folders.js'
 import { logFailure, logLine } from '../../lib/log.js'
 import { dialogOpen } from '../../lib/machine.js'
-import { nextFrame, pagePath } from '../../lib/platform.js'
+import { nextFrame, pagePath, shownPath } from '../../lib/platform.js'
 import { productName } from '../../lib/product.js'
 import { windowVideoDrop, windowVideoPlace } from '../../window/window_commands.js'
 import {
@@ -34,6 +34,10 @@ export const audioTexts = {
   askIdle: 'Asks a file its running time and shape, then shows its middle frame',
   asking: 'Asking…',
 }
+
+// Said once in the panel when the player has fallen back to the null output
+// (the page asks for that fallback rather than a failed start).
+export const noSoundDevice = ['playing the sound', 'no sound device could be opened, so the sound goes nowhere']
 
 export const pollPeriod = 500
 export const sizeWait = 5000
@@ -72,6 +76,7 @@ export function audioPanel(view) {
   let press // {x, y, onVideo}
   let polling
   let reported = '' // the path whose playback was last logged
+  let soundless = false // the null output has been named
   let asks = 0
   let loads = 0 // counts loads; a newer one, Stop or the end of the view ends the watch of the one before
   let ended = false
@@ -80,6 +85,9 @@ export function audioPanel(view) {
   let starting = Promise.resolve()
   let settle
   const started = new Promise((resolve) => { settle = resolve })
+
+  // What was being done when a load failed, naming the file.
+  const loading = (path) => `loading a file ${shownPath(path)}`
 
   function failure(what, error) {
     state.failures += `${state.failures === '' ? '' : '\n'}${what}: ${errorText(error)}`
@@ -130,11 +138,15 @@ export function audioPanel(view) {
       if (position !== '' && state.path !== reported) {
         reported = state.path
         const path = state.path
-        const [format, hwdec, configured, dropped] = await Promise.all(
-          ['video-params/pixelformat', 'hwdec-current', 'vo-configured', 'frame-drop-count'].map(mediaRead),
+        const [format, hwdec, configured, dropped, output] = await Promise.all(
+          ['video-params/pixelformat', 'hwdec-current', 'vo-configured', 'frame-drop-count', 'current-ao'].map(mediaRead),
         )
         logLine(`audio: playing ${path}: ${secondsClock(duration)} long, video ${orText(format, 'none')}, `
           + `hwdec ${orText(hwdec, 'none')}, vo configured ${orText(configured, 'no')}, ${orText(dropped, '0')} frames dropped`)
+        if (output === 'null' && !soundless) {
+          soundless = true
+          failure(...noSoundDevice)
+        }
       }
     } catch (error) {
       // Polls overlap; the first to fail stops them all.
@@ -231,12 +243,12 @@ export function audioPanel(view) {
       await mediaSend(['set', 'pause', 'no'])
       logLine(`audio: loadfile answered in ${since(began)} ms, ${path}`)
     } catch (error) {
-      failure('loading a file', error)
+      failure(loading(path), error)
       return
     }
-    waitForSize(undefined).catch((error) => failure('loading a file', error))
+    waitForSize(undefined).catch((error) => failure(loading(path), error))
     watchLoad(path, load).catch((error) => {
-      if (load === loads && !ended) failure('loading a file', error)
+      if (load === loads && !ended) failure(loading(path), error)
     })
   }
 
@@ -250,7 +262,7 @@ export function audioPanel(view) {
       if (!current()) return
       if (loadFailed(reading, path)) {
         const reason = await mediaProbe(path, jobSeconds).then(() => playedNothing, (error) => error)
-        if (current()) failure('loading a file', reason)
+        if (current()) failure(loading(path), reason)
         return
       }
       // In turn: once the playlist's file is the one playing, a time is its

@@ -28,6 +28,12 @@ const { audioPanel } = await import('./audio_panel.js')
 const options = [
   ['audio-fallback-to-null', 'yes'], ['keepaspect', 'no'], ['audio-display', 'no'], ['keep-open', 'yes'], ['hwdec', 'auto-safe'],
 ]
+// After the panel's own options: a local file is played from what it holds,
+// never from the sources its bytes name.
+const localOnly = [
+  ['ytdl', 'no'], ['access-references', 'no'],
+  ['demuxer-lavf-o', 'protocol_whitelist=file'], ['stream-lavf-o', 'protocol_whitelist=file'],
+]
 
 // What the component would hand in: a panel of `size` css pixels with the
 // video box at `box`, whose size is the one the panel gave it.
@@ -82,7 +88,7 @@ describe('the start', () => {
     expect(core.calls.map(([name]) => name)).toEqual(['media_version', 'window_video_make', 'window_video_place', 'media_start'])
     expect(named('window_video_make')).toEqual([{ x: 0, y: 0, width: 2, height: 2 }])
     expect(places()).toEqual([{ x: 0, y: 0, width: 0, height: 0 }])
-    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'auto'], ['wid', '77']] }])
+    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'auto'], ['wid', '77'], ...localOnly] }])
     expect(view.panel.state.versions).toBe('mpv 0.35.1, client api 2.1, FFmpeg 5.1.8')
     expect(core.lines).toContainEqual(expect.stringMatching(/^audio: player started in \d+ ms$/))
     expect(core.listeners['video-mouse']).toBeTypeOf('function')
@@ -91,7 +97,7 @@ describe('the start', () => {
   it('plays without video when the child window has no handle', async () => {
     core.answers.window_video_make = ''
     await started(fakeView())
-    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'no']] }])
+    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'no'], ...localOnly] }])
   })
 
   it('a failed start records it, settles, and leaves the panel without polling', async () => {
@@ -124,6 +130,32 @@ describe('the poll', () => {
     expect(core.lines.filter((line) => line.startsWith('audio: playing'))).toEqual([
       'audio: playing /clips/a.mp4: 0\'05"000 long, video yuv420p, hwdec none, vo configured yes, 0 frames dropped',
     ])
+  })
+
+  it('says once that there is no sound device when the player plays to the null output', async () => {
+    const view = fakeView()
+    await started(view)
+    view.panel.state.path = '/clips/a.mp3'
+    playing()
+    core.properties['current-ao'] = 'null'
+    await vi.advanceTimersByTimeAsync(1000)
+    view.panel.state.path = '/clips/b.mp3'
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(core.lines.filter((line) => line.startsWith('audio: playing /clips/'))).toHaveLength(2)
+    const said = 'playing the sound: no sound device could be opened, so the sound goes nowhere'
+    expect(view.panel.state.failures).toBe(said)
+    expect(core.lines.filter((line) => line === `audio: ${said}`)).toHaveLength(1)
+  })
+
+  it.each([['a sound device', 'pulse'], ['a file without sound', '']])('says nothing of the sound with %s', async (_, output) => {
+    const view = fakeView()
+    await started(view)
+    view.panel.state.path = '/clips/a.mp4'
+    playing()
+    core.properties['current-ao'] = output
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(core.lines.filter((line) => line.startsWith('audio: playing /clips/'))).toHaveLength(1)
+    expect(view.panel.state.failures).toBe('')
   })
 
   it('the first poll that fails stops the polling', async () => {
@@ -241,7 +273,7 @@ describe('playing', () => {
     expect(sent()).toEqual([])
     core.answers.media_send = () => { throw 'mpv_command loadfile: invalid parameter' }
     await view.panel.onDrop('/clips/x')
-    expect(view.panel.state.failures).toBe('loading a file: mpv_command loadfile: invalid parameter')
+    expect(view.panel.state.failures).toBe('loading a file /clips/x: mpv_command loadfile: invalid parameter')
   })
 
   it('the shape buttons send the aspect method and log the shape', async () => {
@@ -267,9 +299,9 @@ describe('a load the library gives up on', () => {
 
   it.each([
     ['with the probe\'s reason', () => { throw 'the media library could not open it: loading failed' },
-      'loading a file: the media library could not open it: loading failed'],
+      'loading a file /clips/x.avi: the media library could not open it: loading failed'],
     ['as one the player could not play when the probe opens it', { duration: '5', format: 'avi', tracks: '[]' },
-      'loading a file: the media library could not play it'],
+      'loading a file /clips/x.avi: the media library could not play it'],
   ])('is named %s, once', async (_, probe, line) => {
     const view = fakeView()
     await started(view)
@@ -331,7 +363,7 @@ describe('a load the library gives up on', () => {
     givenUp('/clips/b.avi')
     await vi.advanceTimersByTimeAsync(1000)
     expect(named('media_probe').map(({ path }) => path)).toEqual(['/clips/a.avi', '/clips/b.avi'])
-    expect(view.panel.state.failures).toBe('loading a file: the media library could not open it: loading failed')
+    expect(view.panel.state.failures).toBe('loading a file /clips/b.avi: the media library could not open it: loading failed')
   })
 
   it('Stop ends the watch: the emptied playlist is no failure', async () => {
