@@ -16,6 +16,15 @@ install(TARGETS vamu-shell LIBRARY DESTINATION ${VAMU_INSTALL_MODULE_FOLDER})
 install(TARGETS vamu-page-bridge LIBRARY DESTINATION ${VAMU_INSTALL_MODULE_FOLDER}/${VAMU_WEB_EXTENSIONS_FOLDER})
 
 install(FILES ${VAMU_DESKTOP_ENTRY} DESTINATION share/applications)
+# GIO offers a program for a type only through the folder's MIME cache. A
+# package leaves that to the system (a trigger remakes it); an install into a
+# prefix makes it itself.
+install(CODE [[
+  find_program(update_desktop_database update-desktop-database)
+  if("$ENV{DESTDIR}" STREQUAL "" AND update_desktop_database)
+    execute_process(COMMAND ${update_desktop_database} "${CMAKE_INSTALL_PREFIX}/share/applications")
+  endif()
+]])
 foreach(size ${VAMU_ICON_SIZES})
   install(FILES ${VAMU_ICON_FOLDER}/${size}x${size}.png DESTINATION share/icons/hicolor/${size}x${size}/apps
           RENAME vamu.png)

@@ -116,8 +116,12 @@ TEST(Install, a_prefix_and_a_staging_folder_get_the_program_what_it_loads_its_en
     std::string why;
     const fs::path prefix = install(scratch.path, staged, why);
     ASSERT_FALSE(prefix.empty()) << why;
-    // Everything lies below the prefix, nothing else is installed.
-    EXPECT_EQ(files_below(scratch.path / (staged ? "usr" : "")), wanted);
+    // Everything lies below the prefix, nothing else is installed. A prefix
+    // gets the MIME cache of its desktop entries; a package leaves it to the
+    // system.
+    std::set<std::string> files = wanted;
+    if (!staged) files.insert("share/applications/mimeinfo.cache");
+    EXPECT_EQ(files_below(scratch.path / (staged ? "usr" : "")), files);
     EXPECT_TRUE((fs::status(prefix / "bin/vamu").permissions() & fs::perms::others_exec) != fs::perms::none);
     for (const int size : icon_sizes)
       EXPECT_EQ(png_size(prefix / icon_file(size)), std::make_pair(size, size)) << size;
@@ -141,11 +145,13 @@ TEST(Install, the_desktop_entry_is_valid_and_file_managers_offer_the_program_for
 
   // GIO, which GTK's file managers and Open With boxes use, finds the entry
   // in the prefix's share folder for the program's types, and for none of
-  // the types it does not open here.
+  // the types it does not open here, once the prefix's bin/ is on PATH (it
+  // passes over an entry whose program it cannot find).
   if (std::system("command -v gio >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gio is not installed (libglib2.0-bin)";
   fs::create_directories(scratch.path / "data-home");
-  const std::string environment = "env XDG_DATA_HOME=" + quoted(scratch.path / "data-home") +
+  const std::string environment = "env PATH=" + quoted(prefix / "bin") + ":/usr/bin:/bin" +
+                                  " XDG_DATA_HOME=" + quoted(scratch.path / "data-home") +
                                   " XDG_DATA_DIRS=" + quoted(prefix / "share") + ":/usr/share" +
                                   " XDG_CONFIG_HOME=" + quoted(scratch.path / "data-home") + " ";
   const std::vector<std::pair<std::string, bool>> types{
@@ -230,9 +236,14 @@ TEST(Install, the_installed_program_runs_on_its_own_modules_with_its_icon_on_eve
   const fs::path prefix = install(scratch.path / "prefix", false, why);
   ASSERT_FALSE(prefix.empty()) << why;
   Desktop desktop;
+  if (!desktop.ready()) GTEST_SKIP() << desktop.why_not();
+  if (std::system("command -v WebKitWebDriver >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "WebKitWebDriver is not installed (webkit2gtk-driver; tools/install-deps installs it)";
   desktop.use_program(prefix / "bin/vamu");
+  // A copy that cannot find its modules never gets its bridge: that is this
+  // test's fault to find, not a reason to skip.
   Session page(desktop, {});
-  NEED(page);
+  ASSERT_TRUE(page.ready()) << page.why_not() << desktop.launch_logs();
   ASSERT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }))
       << desktop.launch_logs();
   // A video window is another copy, started by this one from its own path.
