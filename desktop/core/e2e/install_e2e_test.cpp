@@ -120,7 +120,8 @@ TEST(Install, a_prefix_and_a_staging_folder_get_the_program_what_it_loads_its_en
     // gets the MIME cache of its desktop entries; a package leaves it to the
     // system.
     std::set<std::string> files = wanted;
-    if (!staged) files.insert("share/applications/mimeinfo.cache");
+    if (!staged && std::system("command -v update-desktop-database >/dev/null 2>&1") == 0)
+      files.insert("share/applications/mimeinfo.cache");
     EXPECT_EQ(files_below(scratch.path / (staged ? "usr" : "")), files);
     EXPECT_TRUE((fs::status(prefix / "bin/vamu").permissions() & fs::perms::others_exec) != fs::perms::none);
     for (const int size : icon_sizes)
