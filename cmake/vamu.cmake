@@ -64,3 +64,10 @@ function(vamu_test_sources out dir)
   endforeach()
   set(${out} ${tests} PARENT_SCOPE)
 endfunction()
+
+# Where the program lies once installed, below the prefix: the executable in
+# bin/, what it loads at run time in its own folder under lib/ (the window
+# module and, in a folder of its own, the page bridge). In the build folder
+# the same files lie beside the executable.
+set(VAMU_INSTALL_MODULE_FOLDER lib/vamu)
+set(VAMU_WEB_EXTENSIONS_FOLDER vamu-web-extensions)

@@ -160,10 +160,11 @@ bool is_utf8_text(const std::string& text) {
   }
 }
 
-fs::path program_with_arguments(const fs::path& folder, const std::vector<std::string>& arguments) {
+fs::path program_with_arguments(const fs::path& folder, const std::string& program,
+                                const std::vector<std::string>& arguments) {
   const fs::path script = folder / "program-with-arguments.sh";
   std::ofstream out(script, std::ios::binary);
-  out << "#!/bin/sh\nexec '" << VAMU_EXECUTABLE << "' \"$@\"";
+  out << "#!/bin/sh\nexec '" << program << "' \"$@\"";
   for (const std::string& argument : arguments) {
     out << " \"$(printf '";
     for (const char c : argument) {
@@ -350,7 +351,7 @@ Child Desktop::launch(const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& extra) {
   auto env = environment();
   for (const auto& [key, value] : extra) env[key] = value;
-  std::vector<std::string> argv{VAMU_EXECUTABLE};
+  std::vector<std::string> argv{program_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const std::string log = (root_ / ("launch-" + std::to_string(launched_.size()) + ".log")).string();
   Child child = spawn(argv, env, log);
@@ -448,10 +449,10 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments,
   for (const auto& [key, value] : extra) env[key] = value;
   env["VAMU_AUTOMATION"] = "1";
   // Scripts may run long on a busy machine; the driver's own limit is 30 s.
-  std::string binary = VAMU_EXECUTABLE;
+  std::string binary = desktop.program();
   std::vector<std::string> args = arguments;
   if (!std::all_of(arguments.begin(), arguments.end(), is_utf8_text)) {
-    binary = program_with_arguments(desktop.home().parent_path(), arguments).string();
+    binary = program_with_arguments(desktop.home().parent_path(), desktop.program(), arguments).string();
     args.clear();
   }
   const nlohmann::json capabilities = {{"capabilities",

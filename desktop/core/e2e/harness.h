@@ -108,6 +108,11 @@ class Desktop {
   const std::filesystem::path& home() const { return home_; }
   std::map<std::string, std::string> environment() const;
 
+  // The program the harness starts: the built one, unless told another (an
+  // installed copy).
+  const std::string& program() const { return program_; }
+  void use_program(const std::filesystem::path& program) { program_ = program.string(); }
+
   // Starts the program (standard error into a file of its own).
   Child launch(const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& extra = {});
@@ -136,6 +141,7 @@ class Desktop {
   std::filesystem::path root_;
   std::filesystem::path home_;
   std::string display_;
+  std::string program_ = VAMU_EXECUTABLE;
   Child xvfb_;
   Child window_manager_;
   std::vector<Child> launched_;

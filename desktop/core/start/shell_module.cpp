@@ -10,10 +10,25 @@ namespace desktop {
 
 plim::Result<std::string> executable_path();
 
-plim::Result<ShellRun> load_shell_module() {
+ModuleFolders module_folders_for(const std::filesystem::path& executable) {
+  const std::filesystem::path beside = executable.parent_path();
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::is_regular_file(beside / shell_module_name, error)
+                                           ? beside
+                                           : (beside / VAMU_INSTALLED_MODULE_FOLDER).lexically_normal();
+  return {folder / shell_module_name, folder / VAMU_WEB_EXTENSIONS_FOLDER};
+}
+
+plim::Result<ModuleFolders> module_folders() {
   auto exe = executable_path();
   if (!exe) return plim::failure(exe.error());
-  const std::string path = (std::filesystem::path(*exe).parent_path() / shell_module_name).string();
+  return module_folders_for(*exe);
+}
+
+plim::Result<ShellRun> load_shell_module() {
+  auto folders = module_folders();
+  if (!folders) return plim::failure(folders.error());
+  const std::string path = folders->module.string();
   // Global, so that the media library, loaded later, opens its X connections
   // through the module's XOpenDisplay (see shell/x11/x_connection_errors.h).
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);

@@ -9,6 +9,7 @@
 // shell, sets `app.shell`, and runs the event loop on the calling (main)
 // thread. It returns only if the loop does, with the exit code.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,22 @@ using ShellRun = int (*)(ShellStart& start);
 inline constexpr const char* shell_module_name = "vamu-shell.so";
 inline constexpr const char* shell_entry_name = "vamu_shell_run";
 
-// Loads the module from the executable's folder and finds its entry.
+// Where the window module and the page bridge's folder lie. In the build
+// folder they lie beside the executable; installed, in the program's own
+// folder under lib/, reached from the bin/ folder that holds the executable,
+// so that a copy installed anywhere (a prefix, a package's staging folder)
+// finds its own and nothing of the build.
+struct ModuleFolders {
+  std::filesystem::path module;          // the window module
+  std::filesystem::path web_extensions;  // WebKit loads every module in it
+};
+
+// For the executable at `executable`: the build folder's layout when the
+// window module lies beside it, else the installed one.
+ModuleFolders module_folders_for(const std::filesystem::path& executable);
+plim::Result<ModuleFolders> module_folders();
+
+// Loads the module and finds its entry.
 plim::Result<ShellRun> load_shell_module();
 
 }  // namespace desktop

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 
 #include <fmt/format.h>
@@ -19,22 +18,21 @@
 #include "desktop/core/shell/web/web_view_drawing.h"
 #include "desktop/core/shell/window/shell_window.h"
 #include "desktop/core/start/life_events.h"
+#include "desktop/core/start/shell_module.h"
 #include "desktop/core/state/app.h"
 #include "desktop/core/state/log_buffer.h"
 
 namespace desktop {
 
-plim::Result<std::string> executable_path();
-
 namespace shell {
 namespace {
 
 // The page bridge is a web-process extension in a folder of its own beside
-// the executable: WebKit loads every module it finds there.
+// the window module: WebKit loads every module it finds there.
 std::string web_extensions_folder() {
-  auto exe = executable_path();
-  if (!exe) return {};
-  return (std::filesystem::path(*exe).parent_path() / "vamu-web-extensions").string();
+  auto folders = module_folders();
+  if (!folders) return {};
+  return folders->web_extensions.string();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "desktop/core/shell/module/gtk_shell.h"
 #include "desktop/core/shell/window/outside_close.h"
+#include "desktop/core/shell/window/window_icon.h"
 #include "desktop/core/shell/x11/x_connection_errors.h"
 #include "desktop/core/start/shell_module.h"
 #include "desktop/core/start/window_life.h"
@@ -23,7 +24,13 @@ extern "C" __attribute__((visibility("default"))) int vamu_shell_run(desktop::Sh
   // of their own) bears the product's name, as the windows do, rather than
   // the executable's.
   g_set_application_name(start.config.product_name.c_str());
+  // The windows' class ("vamu", "Vamu"), which the desktop entry's
+  // StartupWMClass names, so that the desktop ties the windows to the entry
+  // and its icon.
+  g_set_prgname(start.config.package_name.c_str());
+  gdk_set_program_class(start.config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) plim::panic("building the application failed: no X11 display to open");
+  desktop::shell::use_program_icon();
   desktop::shell::keep_library_x_failures_local(start.app);
   // GTK sets the locale; the media library needs numbers read the C way.
   std::setlocale(LC_NUMERIC, "C");
