@@ -3,9 +3,10 @@
 // by side off the page's main thread, which only paints what they hand back
 // and stays free for the keys.
 //
-// Each worker takes one request at a time. A worker left idle for a while
-// is ended, and with it everything its decodes took of the web process (its
-// own script heap among them); the next request starts another.
+// Each worker takes one request at a time. A worker left idle for a while,
+// or that has made a good many thumbnails, is ended, and with it everything
+// its decodes left in the web process (its own script heap among them, whose
+// collections come seldom); the next request starts another.
 //
 // A worker that cannot start, or
 // fails as a whole (its script not loaded, its thread gone), takes no more
@@ -21,11 +22,13 @@ export const workersUnavailable = 'decoder workers: not available'
 
 // How long a worker waits for its next request before it is ended.
 export const workerIdleMilliseconds = 10_000
+// How many answers a worker gives before it is ended.
+export const workerAnswers = 250
 
 // start(): a new worker (a Worker, or anything with postMessage, terminate
 // and addEventListener of "message", "error" and "messageerror").
 export function makeDecoderPool({
-  start = startDecoderWorker, size = governorLimit, idleMilliseconds = workerIdleMilliseconds,
+  start = startDecoderWorker, size = governorLimit, idleMilliseconds = workerIdleMilliseconds, answers = workerAnswers,
 } = {}) {
   const idle = []
   const waiting = []
@@ -44,11 +47,13 @@ export function makeDecoderPool({
 
   function make() {
     const worker = start()
+    worker.answered = 0
     made += 1
     worker.addEventListener('message', ({ data }) => {
       const job = worker.pending
       if (!job || data?.id !== job.id) return
       worker.pending = undefined
+      worker.answered += 1
       if (data.error !== undefined) job.reject(data.error)
       else job.resolve(data)
       give(worker)
@@ -71,8 +76,19 @@ export function makeDecoderPool({
     }
   }
 
+  function retire(worker) {
+    made -= 1
+    worker.terminate()
+  }
+
   function give(worker) {
     if (broken) return
+    if (worker.answered >= answers) {
+      retire(worker)
+      const job = waiting.shift()
+      if (job) dispatch(job)
+      return
+    }
     const job = waiting.shift()
     if (job) {
       send(worker, job)
@@ -81,9 +97,26 @@ export function makeDecoderPool({
     idle.push(worker)
     worker.retiring = setTimeout(() => {
       idle.splice(idle.indexOf(worker), 1)
-      made -= 1
-      worker.terminate()
+      retire(worker)
     }, idleMilliseconds)
+  }
+
+  // To an idle worker, else to a new one while there are fewer than the
+  // pool's size, else to the queue.
+  function dispatch(job) {
+    let worker = idle.pop()
+    if (!worker && made < size) {
+      try {
+        worker = make()
+      } catch {
+        broken = true
+        job.reject(workersUnavailable)
+        for (const queued of waiting.splice(0)) queued.reject(workersUnavailable)
+        return
+      }
+    }
+    if (worker) send(worker, job)
+    else waiting.push(job)
   }
 
   // Answers a promise of the worker's answer ({natural, picture} or {natural,
@@ -93,19 +126,7 @@ export function makeDecoderPool({
     if (broken) return Promise.reject(workersUnavailable)
     return new Promise((resolve, reject) => {
       next += 1
-      const job = { id: next, request, resolve, reject }
-      let worker = idle.pop()
-      if (!worker && made < size) {
-        try {
-          worker = make()
-        } catch {
-          broken = true
-          reject(workersUnavailable)
-          return
-        }
-      }
-      if (worker) send(worker, job)
-      else waiting.push(job)
+      dispatch({ id: next, request, resolve, reject })
     })
   }
 

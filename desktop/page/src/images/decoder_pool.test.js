@@ -96,6 +96,19 @@ describe('the decoder pool', () => {
     expect((await fourth).natural).toEqual({ x: 4, y: 4 })
   })
 
+  it('ends a worker once it has given its answers, and the picture waiting goes to a new one', async () => {
+    const { made, start } = standIns()
+    const pool = makeDecoderPool({ start, size: 1, answers: 2 })
+    const asked = [1, 2, 3].map((n) => pool.decode({ n }))
+    for (const n of [0, 1]) made[0].answer({ id: made[0].sent[n].id, natural: { x: n, y: n } })
+    expect(made[0].terminated).toBe(true)
+    expect(made).toHaveLength(2)
+    expect(made[1].sent.map((data) => data.n)).toEqual([3])
+    made[1].answer({ id: made[1].sent[0].id, natural: { x: 3, y: 3 } })
+    expect((await Promise.all(asked)).map((answer) => answer.natural.x)).toEqual([0, 1, 3])
+    expect(pool.load()).toEqual({ workers: 1, idle: 1 })
+  })
+
   it('is unavailable where no worker can be started', async () => {
     const pool = makeDecoderPool({ start: () => { throw new Error('SecurityError: the policy refuses it') } })
     expect(await outcome(pool.decode({ n: 1 }))).toEqual(['failed', workersUnavailable])

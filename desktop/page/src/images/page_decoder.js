@@ -67,9 +67,26 @@ export async function answerRequest({ id, ...request }, engine) {
   }
 }
 
+// A decode asks for four canvases, one after another (the sample that
+// looks for pixels, the thumbnail and the two of the halving steps), and
+// shrinks each to nothing when done with it. The worker makes four once and
+// hands them out in turn: canvases made afresh for every picture would keep
+// their engine's share outside the worker's script heap until a collection
+// that the heap itself, holding little, seldom asks for.
+export function canvasesInTurn(make, count = 4) {
+  const canvases = []
+  let turn = 0
+  return () => {
+    const index = turn % count
+    turn += 1
+    canvases[index] ??= make()
+    return canvases[index]
+  }
+}
+
 const workerEngine = {
   decode: (blob, options) => createImageBitmap(blob, options),
-  makeCanvas: () => new OffscreenCanvas(0, 0),
+  makeCanvas: canvasesInTurn(() => new OffscreenCanvas(0, 0)),
 }
 
 // One request at a time reaches a worker (decoder_pool.js); the thumbnail
