@@ -55,9 +55,11 @@ struct SheetPage {
   // Clicks "Desktop" in the welcome text and waits until every tile is drawn;
   // answers the cells' file names.
   nlohmann::json open_desktop(const std::string& last_caption_has = "did not load") {
+    // The sheet is in the page, hidden, before the window shows it and starts
+    // its log: a click on its hidden welcome text would make rows no log keeps.
     EXPECT_TRUE(eventually([&] {
       return page.script("return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
-                         "'Desktop')") == true;
+                         "'Desktop' && b.offsetParent !== null)") == true;
     })) << "no welcome text";
     page.script("[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
                 "return 0");
