@@ -296,16 +296,16 @@ def welcome(session):
     time.sleep(3)
 
 
-def case_photographs(root, display):
-    photos = sorted(glob.glob(os.path.join(pictures, 'jpegs', '*.jpg')))
+def case_photographs(root, display, folder='jpegs', what='photographs'):
+    photos = sorted(glob.glob(os.path.join(pictures, folder, '*.jpg')))
     # One bucket on the page keeps the page to the Desktop's 120.
-    home = make_home(root, 'photographs', '[sheet]\nbuckets = 1\n\n[log]\nrecord = true\n', {'': photos})
+    home = make_home(root, folder, '[sheet]\nbuckets = 1\n\n[log]\nrecord = true\n', {'': photos})
     session = Session(display, home)
     welcome(session)
     clicked = session.click('.myWelcomeButton', 'Desktop')
-    filled = wait_for(lambda: session.script(TILES)['drawn'] >= len(photos) or None, 600, 0.1)
+    filled = wait_for(lambda: session.script(TILES)['drawn'] >= len(photos) or None, 900, 0.1)
     if not filled:
-        sys.exit('contact-sheet: the sheet never drew the 120 photographs: %s' % session.script(TILES))
+        sys.exit('contact-sheet: the sheet never drew the %d %s: %s' % (len(photos), what, session.script(TILES)))
     time.sleep(2)  # the page hands its lines down 1500 ms after the last
     session.close()
     rows = log_rows(home)
@@ -318,8 +318,9 @@ def case_photographs(root, display):
     read = mean([float(row['disk']) for row in loads])
     made = mean([float(row['render']) for row in thumbs])
     earliest = min(thumbs, key=lambda row: row['at'])
-    print('sheet: 120 photographs in %.0f ms from the click, the first after %.0f ms (its own making began %.0f ms '
-          'after the click)' % (last - clicked, first - clicked, earliest['at'] - float(earliest['render']) - clicked))
+    print('sheet: %d %s in %.0f ms from the click, the first after %.0f ms (its own making began %.0f ms '
+          'after the click)' % (len(photos), what, last - clicked, first - clicked,
+                                earliest['at'] - float(earliest['render']) - clicked))
     # The sheet decodes a photograph itself, after the cache's read.
     print('sheet: a photograph each: read %.0f ms, decode, halving draws and the rest %.0f ms '
           '(of %.0f ms per thumbnail, four at a time)' % (read, max(0.0, made - read), made))
@@ -345,8 +346,8 @@ def thumbnailer(photos, scratch):
     start = time.time()
     subprocess.run(['gdk-pixbuf-thumbnailer', '-s', '128', photos[-1], os.path.join(out, 'one.png')], check=True)
     one = time.time() - start
-    print('gdk-pixbuf-thumbnailer: 120 photographs in %.0f ms four at a time, one in a fresh process in %.0f ms'
-          % (four * 1000, one * 1000))
+    print('gdk-pixbuf-thumbnailer: %d photographs in %.0f ms four at a time, one in a fresh process in %.0f ms'
+          % (len(photos), four * 1000, one * 1000))
     return {'rate': len(photos) / four, 'one': one * 1000}
 
 
@@ -540,7 +541,54 @@ def case_photograph_pages(root, display, pages=20):
             'pages': pages, 'photos': len(photos)}
 
 
-CASES = ('photographs', 'pages', 'paging-back', 'photograph-pages')
+def case_screenshots(root, display, pages=10):
+    """Screenshots of screen size (PNGs of 1920 x 1080), a page of their own
+    (one bucket) in each of `pages` + 1 folders: the web process weighed
+    (RSS of its smaps_rollup) once the first page is drawn and once the
+    last, each time after the engine has put away what the filling left."""
+    shots = sorted(glob.glob(os.path.join(pictures, 'screenshots', '*.png')))
+    folders = {'%02d' % i: shots for i in range(pages + 1)}
+    home = make_home(root, 'screenshots', '[sheet]\nbuckets = 1\n', folders)
+    session = Session(display, home)
+    welcome(session)
+    web = session.web_process()
+
+    def filled(before):
+        def drawn():
+            tiles = session.script(TILES)
+            return tiles['cells'] == len(shots) and tiles['drawn'] == tiles['cells'] and tiles['first'] != before \
+                and tiles
+        tiles = wait_for(drawn, 900, 0.2)
+        if not tiles:
+            sys.exit('contact-sheet: a page of screenshots never filled: %s' % session.script(TILES))
+        return tiles
+
+    session.click('.myWelcomeButton', 'Desktop')
+    tiles = filled(None)
+    memory_first = settled_memory(session, web)
+    highest = memory(web)
+    for _ in range(pages):
+        ready = wait_for(lambda: session.script(
+            "const next = document.querySelectorAll('.myPagerButton')[1]; return next && !next.disabled"), 300, 0.1)
+        if not ready:
+            sys.exit('contact-sheet: Next never became ready')
+        session.script("document.querySelectorAll('.myPagerButton')[1].click(); return 0")
+        tiles = filled(tiles['first'])
+        weight = memory(web)
+        if weight['rss'] > highest['rss']:
+            highest = weight
+    memory_last = settled_memory(session, web)
+    if session.web_process() != web:
+        sys.exit('contact-sheet: the web process changed while paging')
+    session.close()
+    mib = 1024 * 1024
+    print('sheet: web process after the first page of %d screenshots %.0f MiB RSS, at most %.0f MiB over %d more '
+          'pages, %.0f MiB RSS after the last' % (len(shots), memory_first['rss'] / mib, highest['rss'] / mib, pages,
+                                                 memory_last['rss'] / mib))
+    return {'memory': memory_last['rss'] / memory_first['rss'], 'pages': pages}
+
+
+CASES = ('photographs', 'photographs-24mp', 'pages', 'screenshots', 'paging-back', 'photograph-pages')
 
 
 def main():
@@ -550,13 +598,18 @@ def main():
         sys.exit('contact-sheet: no case %s (the cases: %s)' % (', '.join(unknown), ', '.join(CASES)))
     root = tempfile.mkdtemp(prefix='run-', dir=pictures)
     display = Display(root)
-    sheet = anchor = pages = back = photographs = None
+    sheet = anchor = big = big_anchor = pages = shots = back = photographs = None
     try:
         if 'photographs' in chosen:
             sheet = case_photographs(root, display)
             anchor = thumbnailer(sheet['photos'], root)
+        if 'photographs-24mp' in chosen:
+            big = case_photographs(root, display, 'jpegs-24mp', 'photographs of 24 MP')
+            big_anchor = thumbnailer(big['photos'], root)
         if 'pages' in chosen:
             pages = case_pages(root, display)
+        if 'screenshots' in chosen:
+            shots = case_screenshots(root, display)
         if 'paging-back' in chosen:
             back = case_paging_back(root, display)
         if 'photograph-pages' in chosen:
@@ -567,13 +620,19 @@ def main():
             stop(child)
         shutil.rmtree(root, ignore_errors=True)
     if sheet:
-        print('ratio: thumbnails per second, sheet / gdk-pixbuf-thumbnailer x4 = %.2f (goal >= 0.2)'
+        print('ratio: thumbnails per second, sheet / gdk-pixbuf-thumbnailer x4 = %.2f (goal >= 0.5)'
               % (sheet['rate'] / anchor['rate']))
         print('ratio: first thumbnail, gdk-pixbuf-thumbnailer one file / sheet from the click = %.2f (goal >= 0.1)'
               % (anchor['one'] / sheet['first']))
+    if big:
+        print('ratio: thumbnails per second, a page of %d photographs of 24 MP, sheet / gdk-pixbuf-thumbnailer x4 '
+              '= %.2f (goal >= 0.2)' % (len(big['photos']), big['rate'] / big_anchor['rate']))
     if pages:
         print('ratio: web-view memory after ten pages / after the first = %.2f (goal <= 1.5)' % pages['memory'])
         print('ratio: slowest key answer while filling / 100 ms = %.2f (goal <= 1.0)' % (pages['slowest'] / 100))
+    if shots:
+        print('ratio: web process after %d pages of screenshots / after the first = %.2f (goal <= 1.5)'
+              % (shots['pages'], shots['memory']))
     if back:
         print('ratio: web process memory back on the first page after %d pages / first time = %.2f (goal <= 1.2)'
               % (back['pages'], back['memory']))

@@ -23,6 +23,10 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
+    // The script module is also the script of the page's decoder workers,
+    // where the polyfill's first line (a document's element) would stop it;
+    // the web engine preloads modules itself, and the page is one module.
+    modulePreload: { polyfill: false },
   },
   test: {
     environment: 'node',

@@ -55,9 +55,11 @@ struct SheetPage {
   // Clicks "Desktop" in the welcome text and waits until every tile is drawn;
   // answers the cells' file names.
   nlohmann::json open_desktop(const std::string& last_caption_has = "did not load") {
+    // The sheet is in the page, hidden, before the window shows it and starts
+    // its log: a click on its hidden welcome text would make rows no log keeps.
     EXPECT_TRUE(eventually([&] {
       return page.script("return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
-                         "'Desktop')") == true;
+                         "'Desktop' && b.offsetParent !== null)") == true;
     })) << "no welcome text";
     page.script("[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
                 "return 0");
@@ -437,6 +439,15 @@ TEST(Sheet, a_photograph_turned_by_its_orientation_shows_upright_at_its_turned_s
   EXPECT_EQ(natural_of(turned[2].get<std::string>()), "800 × 1600");
   EXPECT_EQ(turned.at(3), true) << "red on top";
   EXPECT_EQ(turned.at(4), false);
+
+  // Both were decoded off the page's thread, by the page's decoder workers:
+  // one a picture at once, never more than four.
+  const auto web = sheet.page.web_processes();
+  ASSERT_EQ(web.size(), 1U);
+  const auto names = thread_names(web[0]);
+  const auto workers = std::count(names.begin(), names.end(), "WebCore: Worker");
+  EXPECT_GE(workers, 1) << "no decoder worker in the web process";
+  EXPECT_LE(workers, 4);
 }
 
 }  // namespace

@@ -104,10 +104,12 @@ bool make_cut_pictures(Desktop& desktop) { return make_from(desktop, "bash", "ma
 // Clicks "Desktop" in the welcome text; answers the file names of the cells
 // once every tile is drawn and the bucket's caption holds `caption_has`.
 nlohmann::json open_desktop(Session& page, const std::string& caption_has) {
+  // The sheet is in the page, hidden, before the window shows it and starts
+  // its log: a click on its hidden welcome text would make rows no log keeps.
   EXPECT_TRUE(eventually([&] {
     return page.script(
                "return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
-               "'Desktop')") == true;
+               "'Desktop' && b.offsetParent !== null)") == true;
   })) << "no welcome text";
   page.script(
       "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"

@@ -61,13 +61,19 @@ export function drawsNothing(image, natural, makeCanvas = newCanvas) {
 
 // What stands for the engine's decoded picture at `path` (natural: its
 // size): undefined when the engine drew something of it, so its own picture
-// stands; else the core's drawing, {element: a canvas of the core's pixels
-// at the picture's own size, natural, bytes: the pixels' bytes}. Fails with
-// the reason when the core can draw nothing of it either. Drawings are left
-// as the engine draws them: an empty drawing is a drawing.
+// stands; else the core's drawing (coreDrawing). Drawings are left as the
+// engine draws them: an empty drawing is a drawing.
 export async function drawnInstead(path, image, natural) {
   if (isDrawing(path) || !(natural.x > 0 && natural.y > 0)) return undefined
   if (!drawsNothing(image, natural)) return undefined
+  return coreDrawing(path)
+}
+
+// The core's drawing of a picture the engine drew nothing of: {element: a
+// canvas of the core's pixels at the picture's own size, natural, bytes: the
+// pixels' bytes}. Fails with the reason when the core can draw nothing of it
+// either.
+export async function coreDrawing(path) {
   const gamut = displayGamut()
   let answer
   try {

@@ -3,6 +3,7 @@ import { beforeEach, afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { fakeEngine } from '../../images/testdata/fake_engine.js'
 import { holdCalls, pictureCore } from '../../images/testdata/picture_core.js'
+import { fakeWorkers } from '../../images/testdata/fake_workers.js'
 
 const state = vi.hoisted(() => ({ core: undefined, platform: 'linux', rows: [] }))
 vi.mock('../../bridge.js', () => ({ invoke: (name, args) => state.core.invoke(name, args) }))
@@ -349,5 +350,129 @@ describe('pictures the sheet counts among those that did not load', () => {
     expect(bucketRow().note).toBe('0 native, 2 page, 0 img, 1 refused')
     expect(state.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path).sort())
       .toEqual(['/p/b-cut.jpg', '/p/e-cut.jpg'])
+  })
+})
+
+describe('page thumbnails decoded in workers', () => {
+  const cut = 'thumbnail: /p/b-cut.jpg: the pixel data ends early (0x88982F60)'
+  const pictures = {
+    '/p/a-photo.jpg': { width: 4000, height: 3000 },
+    '/p/b-cut.jpg': { width: 2000, height: 1500, blank: true, failure: cut },
+    '/p/c-none.png': { width: 0, height: 0 },
+    '/p/d-damaged.jpg': { width: 640, height: 480, damaged: true },
+    '/p/e-cut.jpg': { width: 1600, height: 1200, blank: true },
+    '/p/f-small.png': { width: 60, height: 40 },
+    '/p/g-tall.webp': { width: 900, height: 3000 },
+    '/p/h-icon.gif': { width: 48, height: 48 },
+  }
+  const paths = Object.keys(pictures)
+  beforeEach(() => {
+    state.core = pictureCore({ pictures })
+  })
+
+  // What a flow leaves on the page and in the log, whoever decoded it.
+  async function madeBy(useWorkers, options) {
+    state.rows = []
+    const workers = useWorkers ? fakeWorkers(engine, options) : undefined
+    mountFlow(paths)
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    const canvases = wrapper.findAll('canvas').map(({ element }) =>
+      [element.closest('[data-path]').dataset.path, element.width, element.height, element.style.width, element.style.height])
+    const made = {
+      cells: cellPaths(),
+      canvases,
+      captions: wrapper.findAll('[data-path]').map((cell) => cell.text()),
+      rows: rowsOf('thumb').map(({ render, ...row }) => row).sort((a, b) => a.path.localeCompare(b.path)),
+      bucket: (({ render, ...row }) => row)(bucketRow()),
+      emitted: [wrapper.emitted('bytes').at(-1), wrapper.emitted('refused').at(-1)],
+    }
+    wrapper.unmount()
+    wrapper = undefined
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+    expect(engine.live()).toEqual([])
+    const bitmaps = engine.bitmaps.splice(0)
+    expect(bitmaps.every((bitmap) => bitmap.closed)).toBe(true)
+    return { made, workers, bitmaps }
+  }
+
+  it.each([1, 2])('makes every picture as the page does at device pixel ratio %d, none decoded on the page', async (ratio) => {
+    vi.stubGlobal('devicePixelRatio', ratio)
+    const here = await madeBy(false)
+    const { made, workers, bitmaps } = await madeBy(true)
+    expect(made).toEqual(here.made)
+    expect(made.cells).toEqual(['/p/a-photo.jpg', '/p/e-cut.jpg', '/p/f-small.png', '/p/g-tall.webp', '/p/h-icon.gif'])
+    expect(made.rows.filter((row) => row.hit === 'refused').map((row) => row.path))
+      .toEqual(['/p/b-cut.jpg', '/p/c-none.png', '/p/d-damaged.jpg'])
+
+    // Seven pictures handed to the workers with their bytes (the gif is
+    // the engine's own); the six that decoded were decoded there, in the
+    // same way, the large ones straight to the size their halving reaches.
+    expect(workers.requests.map((request) => request.blob instanceof Blob)).toEqual(Array(7).fill(true))
+    expect(bitmaps).toHaveLength(6)
+    expect(bitmaps.every((bitmap) => bitmap.inWorker)).toBe(true)
+    expect(bitmaps.map((bitmap) => bitmap.options)).toEqual(here.bitmaps.map((bitmap) => bitmap.options))
+    // Every thumbnail a worker handed back was of its canvas's size, painted
+    // once and closed; the cut photograph was drawn from the core's pixels.
+    const painted = engine.draws.filter((draw) => workers.pictures.includes(draw.source))
+    expect(painted.map((draw) => [draw.canvas.closest('[data-path]') !== null, draw.sourceSize, draw.place])).toEqual(
+      here.made.canvases.filter(([path]) => path !== '/p/e-cut.jpg').map(([, width, height]) =>
+        [true, [width, height], [0, 0, width, height]]))
+    expect(workers.pictures.every((picture) => picture.closed)).toBe(true)
+    expect(workers.started.length).toBeLessThanOrEqual(4)
+    expect(workers.started.map(({ url, options }) => [url.length > 0, options])).toContainEqual([true, { type: 'module' }])
+    expect(workers.most).toBe(1)
+  })
+
+  it('decodes on the page when the workers fail as a whole, and every picture still comes out', async () => {
+    const here = await madeBy(false)
+    const { made, workers, bitmaps } = await madeBy(true, { failing: true })
+    expect(made).toEqual(here.made)
+    expect(workers.started.length).toBeGreaterThan(0)
+    expect(bitmaps.map((bitmap) => [bitmap.inWorker, bitmap.options])).toEqual(here.bitmaps.map((bitmap) => [undefined, bitmap.options]))
+  })
+
+  it('closes what a worker hands back to a flow that has gone, and paints nothing', async () => {
+    const workers = fakeWorkers(engine)
+    let letGo
+    engine.decodeHold = () => new Promise((resolve) => { letGo = resolve })
+    mountFlow(['/p/a-photo.jpg'])
+    await vi.waitFor(() => expect(letGo).toBeDefined())
+    const draws = engine.draws.length
+    const canvas = canvasOf('/p/a-photo.jpg')
+    wrapper.unmount()
+    wrapper = undefined
+    letGo()
+    await vi.waitFor(() => expect(workers.pictures).toHaveLength(1))
+    await vi.waitFor(() => expect(workers.pictures[0].closed).toBe(true))
+    expect(engine.draws.filter((draw) => draw.canvas === canvas)).toHaveLength(0)
+    expect(engine.draws.length - draws).toBe(engine.draws.filter((draw) => draw.canvas !== canvas).length - draws)
+    await vi.waitFor(() => expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 }))
+    expect(state.rows).toEqual([])
+  })
+
+  it('keeps four workers busy at most, one picture each, and a discarded flow\'s queued jobs reach none', async () => {
+    const many = Array.from({ length: 300 }, (_, i) => `/p/${String(i).padStart(3, '0')}.jpg`)
+    state.core = pictureCore({ pictures: Object.fromEntries(many.map((path) => [path, { width: 800, height: 600 }])) })
+    const workers = fakeWorkers(engine)
+    let held = 0
+    const holds = []
+    engine.decodeHold = () => new Promise((resolve) => { held += 1; holds.push(resolve) })
+    mountFlow(many)
+    await vi.waitFor(() => expect(held).toBe(4))
+    await settle()
+    expect(held).toBe(4)
+    expect(workers.started).toHaveLength(4)
+    expect(workers.most).toBe(1)
+    holds.splice(0).forEach((open) => open())
+    await vi.waitFor(() => expect(held).toBe(8))
+    expect(workers.started).toHaveLength(4)
+    wrapper.unmount()
+    wrapper = undefined
+    holds.splice(0).forEach((open) => open())
+    await vi.waitFor(() => expect(governor.governorLoad(governor.webResource)).toEqual({ running: 0, waiting: 0 }))
+    await vi.waitFor(() => expect(workers.pictures.filter((picture) => !picture.closed)).toEqual([]))
+    expect(workers.requests).toHaveLength(8)
+    expect(rowsOf('thumb')).toHaveLength(4) // the first four, painted before the flow left
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
   })
 })

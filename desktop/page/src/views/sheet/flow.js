@@ -10,13 +10,15 @@ import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { coreResource, govern, webResource } from '../../images/governor.js'
 import { displayGamut, thumbnailRender } from '../../images/thumbnail_commands.js'
 import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
-import { drawnInstead } from '../../images/undrawn_pictures.js'
+import { decoderPool, workersUnavailable } from '../../images/decoder_pool.js'
+import { isDrawing } from '../../images/drawing_limit.js'
+import { coreDrawing, drawnInstead } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
 import { platformName, shownPath } from '../../lib/platform.js'
 import { beamLength, settingsStore } from '../../lib/settings.js'
 import { point } from '../../window/point.js'
-import { extendEdges, fitSize, halvedSize, halvingDraw, headerSize, ownSize, sizeCanvas, tileKind } from './tiles.js'
+import { extendEdges, fitSize, halvedSize, halvingDraw, headerSize, ownSize, pixelTarget, sizeCanvas, tileKind } from './tiles.js'
 
 export const flowHolder = 'TestFlow'
 export const nothingDrawsIt = 'nothing on this platform can draw it'
@@ -40,6 +42,9 @@ export function flowSettings() {
   }
 }
 
+// What a decoder worker needs of the flow's settings.
+const sheetOf = ({ fit, beam, screen, ratio }) => ({ fit, beam, screen, ratio })
+
 export function makeTile(file, platform) {
   return reactive({
     path: file.path,
@@ -53,8 +58,12 @@ export function makeTile(file, platform) {
 
 // files: the bucket's ImageEntry records; settings: flowSettings();
 // canvasOf(tile) and imageOf(tile): the tile's canvas or image element while
-// it is in the page; onBytes(total) and onRefused(count): the running figures.
-export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined, onBytes = () => {}, onRefused = () => {} }) {
+// it is in the page; onBytes(total) and onRefused(count): the running figures;
+// decoders: the decoder workers of "page" tiles (decoder_pool.js), none to
+// decode them on the page's own thread.
+export function makeFlow(files, settings, {
+  canvasOf, imageOf = () => undefined, onBytes = () => {}, onRefused = () => {}, decoders = decoderPool(),
+}) {
   const tiles = files.map((file) => makeTile(file, settings.platform))
   const bytesOf = new Map()
   const imgHolds = []
@@ -105,29 +114,20 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
     }
   }
 
-  // The pixel target of a picture of that natural size: its display size
-  // times the device pixel ratio, never more pixels than the picture has.
-  function targetOf(natural) {
-    const { scale, display } = fitSize(natural, settings)
-    const perCss = Math.min(settings.ratio, 1 / scale)
-    return { display, target: point(Math.max(1, Math.round(display.x * perCss)), Math.max(1, Math.round(display.y * perCss))) }
-  }
-
-  // Holds its "web computation" place while the cache reads, then decodes
-  // the bytes into a bitmap of its own and closes it once the canvas is
-  // painted. A picture an image element decoded leaves the web engine about
-  // a megabyte a camera photograph, however soon the element lets go; a
-  // closed bitmap leaves nothing. A picture more than twice its target's
-  // width is decoded straight to the size the halving steps would bring it
-  // to, which the header's size gives before a pixel is decoded: the engine
-  // then decodes a photograph at a fraction of its size, at a third of the
-  // time, and the last step is still at most a factor of two.
+  // Holds its "web computation" place while the cache reads, then has the
+  // picture decoded and scaled off the main thread, by a decoder worker
+  // (page_decoder.js), and paints the thumbnail it hands back; where the page
+  // has no workers, or they failed, it decodes here as they would. Either way
+  // the decode is a bitmap of its own, closed once the canvas is painted: a
+  // picture an image element decoded leaves the web engine about a megabyte
+  // a camera photograph, however soon the element lets go; a closed bitmap
+  // leaves nothing. The header's size, read first, lets a picture more than
+  // twice its target's width be decoded straight to the size the halving
+  // steps would bring it to.
   async function pageJob(tile) {
     if (discarded) return
     const begun = now()
     const holding = cacheHold(tile.path, flowHolder, { decode: false })
-    let bitmap
-    let instead
     try {
       const record = await holding
       if (isGone(canvasOf(tile))) return
@@ -137,13 +137,82 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
       }
       const header = await headerSize(record.url)
       if (isGone(canvasOf(tile))) return
-      const options = { imageOrientation: 'from-image' }
-      if (header.x > 0 && header.y > 0) {
-        const halved = halvedSize(header, targetOf(header).target)
-        if (halved.x < header.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
+      const pool = isDrawing(tile.path) ? null : decoders
+      let made
+      if (pool?.usable()) {
+        try {
+          made = await decodedAway(tile, pool, record, header)
+        } catch (failure) {
+          if (failure !== workersUnavailable) throw failure
+        }
       }
-      bitmap = await createImageBitmap(record.blob, options)
-      if (isGone(canvasOf(tile))) return
+      if (made === undefined) made = await decodedHere(tile, record, header)
+      if (made) logThumb({ hit: 'page', render: since(begun), bytes: made.x * made.y * 4, natural: `${made.x}x${made.y}`, path: tile.path })
+    } catch (failure) {
+      refuse(tile, reasonOf(failure))
+    } finally {
+      cacheRelease(tile.path, flowHolder)
+    }
+  }
+
+  // The tile's natural size and canvas once its picture is known; false when
+  // the flow has gone or the tile was refused.
+  function sizeTile(tile, natural) {
+    const canvas = canvasOf(tile)
+    if (isGone(canvas)) return false
+    if (!(natural.x > 0 && natural.y > 0)) {
+      refuse(tile, noSize)
+      return false
+    }
+    tile.natural = natural
+    const { display, target } = pixelTarget(natural, settings)
+    size(tile, canvas, display, target)
+    return canvas
+  }
+
+  // A worker decodes and scales the picture; the page paints the thumbnail
+  // it hands back, or has the core draw a picture the engine drew nothing
+  // of. Answers the canvas's size, or false when nothing was painted.
+  async function decodedAway(tile, pool, record, header) {
+    const answer = await pool.decode({ blob: record.blob, header, sheet: sheetOf(settings) })
+    const picture = answer.picture
+    try {
+      if (isGone(canvasOf(tile))) return false
+      if (answer.blank) return await drawnByCoreInstead(tile)
+      const canvas = sizeTile(tile, answer.natural)
+      if (!canvas) return false
+      canvas.getContext('2d').drawImage(picture, 0, 0, canvas.width, canvas.height)
+      return point(canvas.width, canvas.height)
+    } finally {
+      picture?.close()
+    }
+  }
+
+  // The core's drawing of a picture the engine drew nothing of, halved on
+  // the page; fails with the reason when the core can draw nothing of it.
+  async function drawnByCoreInstead(tile) {
+    const instead = await coreDrawing(tile.path)
+    try {
+      const canvas = sizeTile(tile, instead.natural)
+      if (!canvas) return false
+      halvingDraw(canvas.getContext('2d'), instead.element, instead.natural, point(canvas.width, canvas.height))
+      return point(canvas.width, canvas.height)
+    } finally {
+      instead.element.width = instead.element.height = 0
+    }
+  }
+
+  // The same decode on the page's own thread.
+  async function decodedHere(tile, record, header) {
+    const options = { imageOrientation: 'from-image' }
+    if (header.x > 0 && header.y > 0) {
+      const halved = halvedSize(header, pixelTarget(header, settings).target)
+      if (halved.x < header.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
+    }
+    const bitmap = await createImageBitmap(record.blob, options)
+    let instead
+    try {
+      if (isGone(canvasOf(tile))) return false
       const decoded = point(bitmap.width, bitmap.height)
       // The same check as the cache's own decode makes: a picture the engine
       // drew nothing of is drawn from the core's pixels instead.
@@ -152,23 +221,13 @@ export function makeFlow(files, settings, { canvasOf, imageOf = () => undefined,
       const pictureSize = instead ? instead.natural : decoded
       // A bitmap decoded smaller than the picture stands for its header's size.
       const natural = !instead && options.resizeWidth ? header : pictureSize
-      const canvas = canvasOf(tile)
-      if (isGone(canvas)) return
-      if (!(natural.x > 0 && natural.y > 0)) {
-        refuse(tile, noSize)
-        return
-      }
-      tile.natural = natural
-      const { display, target } = targetOf(natural)
-      size(tile, canvas, display, target)
+      const canvas = sizeTile(tile, natural)
+      if (!canvas) return false
       halvingDraw(canvas.getContext('2d'), picture, pictureSize, point(canvas.width, canvas.height))
-      logThumb({ hit: 'page', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${canvas.width}x${canvas.height}`, path: tile.path })
-    } catch (failure) {
-      refuse(tile, reasonOf(failure))
+      return point(canvas.width, canvas.height)
     } finally {
-      bitmap?.close()
+      bitmap.close()
       if (instead) instead.element.width = instead.element.height = 0
-      cacheRelease(tile.path, flowHolder)
     }
   }
 

@@ -3,29 +3,16 @@
 // and the two ways of drawing into it (stretched edges for a native reply a
 // pixel short, halving steps for a page decode).
 
-import { fit } from '../../lib/fit.js'
+import { backingLength, halvingDraw as scaledDraw } from '../../images/picture_scaling.js'
 import { thumbnailKind } from '../../lib/file_types.js'
 import { point } from '../../window/point.js'
+
+export { backingLength, fitSize, halvedSize, pixelTarget } from '../../images/picture_scaling.js'
 
 // "img", "native" or "page" as the file-type table says on this platform,
 // else "refused".
 export function tileKind(extension, platform) {
   return thumbnailKind(extension, platform) || 'refused'
-}
-
-// {fit, beam, screen} of the sheet: the page fit of a natural size, answering
-// its scale and the display size in css pixels.
-export function fitSize(natural, { fit: name, beam, screen }) {
-  const fitted = fit({ fit: name, width: natural.x, height: natural.y, beam, screenWidth: screen.x, screenHeight: screen.y })
-  return { scale: fitted.scale, display: point(fitted.width, fitted.height) }
-}
-
-// One side of a canvas in backing pixels: the css length at the device pixel
-// ratio, unless that passes the pixels at hand by more than the ratio; so a
-// canvas is never larger than its pixels plus one device pixel ratio.
-export function backingLength(css, pixels, ratio) {
-  const backing = Math.round(css * ratio)
-  return backing - pixels > ratio ? pixels : backing
 }
 
 // Sizes the canvas for a display size (css pixels) against a pixel size;
@@ -77,41 +64,8 @@ export function headerSize(url) {
 
 const newCanvas = () => document.createElement('canvas')
 
-// The size halvingDraw's halving steps bring a picture of that natural size
-// to before its last draw at the target size: each side halved, rounded up,
-// while the width is more than twice the target's.
-export function halvedSize(natural, target) {
-  let size = natural
-  while (size.x > 2 * target.x) size = point(Math.ceil(size.x / 2), Math.ceil(size.y / 2))
-  return size
-}
-
-// Draws the source (natural size) into the context at the target size, first
-// halving it on two scratch canvases in turn while it is more than twice the
-// target's width: the last downscale is then at most a factor of two, so a
-// large picture shrinks without aliasing, and every step draws on the
-// smallest canvas that holds it.
+// Draws as picture_scaling.js's halvingDraw does, on scratch canvases of the
+// page.
 export function halvingDraw(context, source, natural, target, makeCanvas = newCanvas) {
-  const scratch = [makeCanvas(), makeCanvas()]
-  let current = source
-  let size = natural
-  let turn = 0
-  while (size.x > 2 * target.x) {
-    const half = point(Math.ceil(size.x / 2), Math.ceil(size.y / 2))
-    const next = scratch[turn]
-    turn = 1 - turn
-    next.width = half.x
-    next.height = half.y
-    const step = next.getContext('2d')
-    step.imageSmoothingQuality = 'high'
-    step.drawImage(current, 0, 0, half.x, half.y)
-    current = next
-    size = half
-  }
-  context.imageSmoothingQuality = 'high'
-  context.drawImage(current, 0, 0, target.x, target.y)
-  for (const canvas of scratch) {
-    canvas.width = 0
-    canvas.height = 0
-  }
+  scaledDraw(context, source, natural, target, makeCanvas)
 }
