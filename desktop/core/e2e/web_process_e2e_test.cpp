@@ -477,14 +477,22 @@ TEST(WebProcess, a_photo_library_of_damaged_huge_and_animated_pictures_paged_thr
       "return 0");
   const std::string desktop_folder = (desktop.home() / "Desktop").string() + "/";
   const std::string next = "document.querySelectorAll('.myPagerButton')[1]";
-  // Every tile on the page drawn (or refused, and gone). A page holds up to
-  // 2000 thumbnails, many of them large photographs: on a busy machine that
-  // takes minutes.
+  // Every tile on the page made: drawn on its canvas, or handed to the
+  // engine as a picture of its own (an animation the engine never sizes
+  // stays so), or refused and gone. A page holds up to 2000 thumbnails,
+  // many of them large photographs: on a busy machine that takes minutes.
+  const auto made_paths = [&] {
+    return page.script(
+        "const cells = [...document.querySelectorAll('[data-path]')];"
+        "const made = (c) => { const t = c.querySelector('canvas, img'); return t !== null && "
+        "  (t.hasAttribute('style') || (t.tagName === 'IMG' && t.getAttribute('src'))) };"
+        "return cells.length > 0 && cells.every(made) ? cells.map((c) => c.dataset.path) : null");
+  };
   const auto page_done = [&](const std::string& before) {
     nlohmann::json paths;
     const bool done = eventually(
         [&] {
-          paths = drawn_paths(page);
+          paths = made_paths();
           return paths.is_array() && paths[0] != before;
         },
         900s);
@@ -500,7 +508,8 @@ TEST(WebProcess, a_photo_library_of_damaged_huge_and_animated_pictures_paged_thr
   ASSERT_TRUE(shown.is_array()) << "the first page was never drawn: " << undrawn();
   int pages = 1;
   while (as<std::string>(shown.back()).starts_with(desktop_folder)) {
-    ASSERT_EQ(page.web_processes(), first) << "the web process changed on page " << pages;
+    ASSERT_EQ(page.web_processes(), first) << "the web process changed on page " << pages << "; the program's standard error:\n"
+                                           << read_file(desktop.home().parent_path() / "driver.log");
     if (!eventually([&] { return page.script("return " + next + "?.disabled === false") == true; }, 120s)) break;
     page.script(next + ".click(); return 0");
     shown = page_done(as<std::string>(shown[0]));
@@ -513,7 +522,11 @@ TEST(WebProcess, a_photo_library_of_damaged_huge_and_animated_pictures_paged_thr
   EXPECT_EQ(page.close_through_the_page(), "");
   std::string log;
   EXPECT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }));
-  EXPECT_TRUE(lines_with(log, "window: the web view of").empty()) << log;
+  // The engine says what it can of a web process's end on the program's
+  // standard error, which the driver keeps.
+  EXPECT_TRUE(lines_with(log, "window: the web view of").empty())
+      << log << "\nthe program's standard error:\n"
+      << read_file(desktop.home().parent_path() / "driver.log");
   EXPECT_FALSE(lines_with(log, " bucket ").empty()) << log;
 }
 
