@@ -4,6 +4,8 @@
 // its page had handed down.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -285,6 +287,247 @@ TEST(WebProcess, two_minutes_of_paging_and_scrolling_400_icons_keep_one_web_proc
     return !log.empty();
   }));
   EXPECT_EQ(log.find("window: the web view of"), std::string::npos) << log;
+}
+
+// What the window shows at its top (the pager bar, the bucket's caption and
+// its thumbnails: the memory table below changes by the moment), as a PNG
+// file at `path`; false when it could not be taken. The pointer goes to the
+// screen's far corner first, so that nothing is lit by it.
+bool shot(const Desktop& desktop, const std::string& window, const fs::path& path) {
+  fs::remove(path);
+  desktop.run("xdotool mousemove 1919 1079");
+  desktop.run("import -window " + window + " -crop 4000x185+0+0 +repage '" + path.string() + "' 2>/dev/null");
+  return fs::exists(path) && fs::file_size(path) > 0;
+}
+
+// How many pixels differ between two pictures of the window ("" when they
+// could not be compared).
+std::string pixels_apart(const Desktop& desktop, const fs::path& one, const fs::path& other) {
+  return trimmed(desktop.run("compare -metric AE '" + one.string() + "' '" + other.string() + "' null: 2>&1"));
+}
+
+// The log's lines that hold `text`, each with its line number.
+std::vector<std::pair<std::size_t, std::string>> lines_with(const std::string& log, const std::string& text) {
+  std::vector<std::pair<std::size_t, std::string>> found;
+  std::istringstream lines(log);
+  std::size_t number = 0;
+  for (std::string line; std::getline(lines, line); ++number) {
+    if (line.find(text) != std::string::npos) found.emplace_back(number, line);
+  }
+  return found;
+}
+
+// Three folders of twelve icons each, pages of six: the fourth page is the
+// second half of the second folder.
+bool make_three_folders(Desktop& desktop) {
+  for (const char* name : {"a", "b", "c"}) {
+    if (!make_icons(desktop.home() / "Desktop" / name, 12)) return false;
+  }
+  std::ofstream(desktop.home() / "vamu.toml")
+      << "[sheet]\nbuckets = 1\n\n[bucket]\nimages = 6\n\n[log]\nrecord = true\n";
+  return true;
+}
+
+// A window whose web process ended came back at the welcome text, and the
+// rows its page had not yet handed down (it handed them down only once it
+// paused) were lost with it.
+TEST(WebProcess, a_killed_web_process_comes_back_on_its_folder_and_page_and_its_rows_before_the_kill_are_in_the_log) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0 || std::system("command -v compare >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg makes the icons and ImageMagick compares the window; one is missing";
+  Desktop desktop;
+  ASSERT_TRUE(!desktop.ready() || make_three_folders(desktop));
+  Session page(desktop, {}, as_a_new_user);
+  NEED(page);
+  const std::string window = one_window(desktop);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(eventually([&] { return welcome_shows(page); }));
+  page.script(
+      "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
+      "return 0");
+  const auto drawn_after = [&](const std::string& before) {
+    nlohmann::json paths;
+    eventually([&] {
+      paths = drawn_paths(page);
+      return paths.is_array() && paths[0] != before;
+    });
+    return paths;
+  };
+  nlohmann::json shown = drawn_after("");
+  ASSERT_TRUE(shown.is_array()) << described(drawn_paths(page));
+  const std::string next = "document.querySelectorAll('.myPagerButton')[1]";
+  const std::string previous = "document.querySelectorAll('.myPagerButton')[0]";
+  for (int turn = 0; turn < 3; ++turn) {
+    ASSERT_TRUE(eventually([&] { return page.script("return " + next + "?.disabled === false") == true; }));
+    page.script(next + ".click(); return 0");
+    shown = drawn_after(as<std::string>(shown[0]));
+    ASSERT_TRUE(shown.is_array()) << "turn " << turn << ": " << described(drawn_paths(page));
+  }
+  const std::string b = (desktop.home() / "Desktop" / "b").string();
+  ASSERT_EQ(as<std::string>(shown[0]), b + "/icon-0007.png");
+  // Both ways ready: the page's look-ahead, and its log row, are done.
+  ASSERT_TRUE(eventually([&] {
+    return page.script("return " + next + ".disabled === false && " + previous + ".disabled === false") == true;
+  }));
+  // The page hands its rows down within a second of recording them: a
+  // timer the page starts now, longer than that, fires after its hand-down.
+  page.script("await new Promise((done) => setTimeout(done, 1500)); return 0");
+  // The screen follows the page a moment later on a busy machine: the page
+  // has drawn two frames more, and two shots one after the other agree.
+  page.script("for (let i = 0; i < 2; i += 1) await new Promise(requestAnimationFrame); return 0");
+  const fs::path before = desktop.home() / "before-the-kill.png";
+  const fs::path again = desktop.home() / "before-the-kill-again.png";
+  ASSERT_TRUE(eventually([&] {
+    return shot(desktop, window, before) && shot(desktop, window, again) &&
+           pixels_apart(desktop, before, again) == "0";
+  })) << "the window never stood still";
+
+  const auto processes = page.web_processes();
+  ASSERT_EQ(processes.size(), 1u);
+  ASSERT_EQ(::kill(processes[0], SIGKILL), 0);
+  ASSERT_NE(a_new_web_process(page, processes[0]), 0) << "no new web process";
+  // The core titled the window as made before the new page began; the page
+  // titles it for its folder again once it has gone back to it (the window
+  // shows the old page's last picture until the new one draws).
+  EXPECT_TRUE(eventually([&] { return titled(desktop, "Desktop"); })) << "the page never went back to its folder";
+
+  // The window shows again what it showed: the same page of the same folder,
+  // its thumbnails drawn, its pager ready both ways.
+  const fs::path after = desktop.home() / "after-the-kill.png";
+  std::string apart;
+  EXPECT_TRUE(eventually([&] { return shot(desktop, window, after) && (apart = pixels_apart(desktop, before, after)) == "0"; }))
+      << apart << " pixels differ between the window before the kill and after (" << before << ", " << after << ")";
+  if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
+    desktop.run("cp '" + before.string() + "' '" + after.string() + "' " + shots + "/");
+  }
+
+  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  std::string log;
+  ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }));
+  const auto ended = lines_with(log, "window: the web view of window-1 ended (crashed), so its page starts again");
+  ASSERT_EQ(ended.size(), 1u) << log;
+  // The rows of the page before the kill: the four pages and the thumbnails
+  // of the last.
+  const auto paged = lines_with(log, "pager: page 4, ");
+  EXPECT_TRUE(!paged.empty() && paged[0].first < ended[0].first) << log;
+  for (const auto& path : shown) {
+    const auto rows = lines_with(log, as<std::string>(path));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+      return row.first < ended[0].first && row.second.find(" thumb ") != std::string::npos;
+    })) << path << "\n" << log;
+  }
+  const auto returned = lines_with(log, "shell: the page started again, so the sheet returns to picture 7 of " + b);
+  ASSERT_EQ(returned.size(), 1u) << log;
+  EXPECT_GT(returned[0].first, ended[0].first);
+  EXPECT_TRUE(lines_with(log, "sheet: ").empty()) << log;
+}
+
+// A library of the kind people point the sheet at (fixtures/make_photo_library.py):
+// the image test suites the machine carries, many of them damaged, large
+// WebP backgrounds and photographs of every orientation, and damaged and
+// unusual pictures made for the test.
+bool make_library(Desktop& desktop) {
+  const std::string make = std::string("python3 ") + VAMU_SOURCE_DIR +
+                           "/desktop/core/e2e/fixtures/make_photo_library.py '" +
+                           (desktop.home() / "Desktop").string() + "' 2>&1";
+  return desktop.run(make).find("made ") != std::string::npos;
+}
+
+// Busy loops beside the program, VAMU_E2E_BUSY_LOOPS of them (none unless
+// asked: a shared machine's other work is its load), ended with the test.
+struct BusyLoops {
+  std::vector<pid_t> loops;
+  BusyLoops() {
+    const char* asked = std::getenv("VAMU_E2E_BUSY_LOOPS");
+    const int count = asked != nullptr ? std::atoi(asked) : 0;
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        volatile unsigned long spin = 0;
+        while (true) {
+          spin = spin + 1;
+        }
+      }
+      if (pid > 0) loops.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (const pid_t pid : loops) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// The library's pages, opened from the Desktop and paged through to their
+// end with the factory's ten buckets of 200, keep the one web process.
+TEST(WebProcess, a_photo_library_of_damaged_huge_and_animated_pictures_paged_through_keeps_its_web_process) {
+  Desktop desktop;
+  ASSERT_TRUE(!desktop.ready() || make_library(desktop));
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  Session page(desktop, {}, as_a_new_user);
+  NEED(page);
+  const std::string window = one_window(desktop);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(eventually([&] { return welcome_shows(page); }));
+  const auto first = page.web_processes();
+  ASSERT_EQ(first.size(), 1u);
+  BusyLoops busy;
+  page.script(
+      "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
+      "return 0");
+  const std::string desktop_folder = (desktop.home() / "Desktop").string() + "/";
+  const std::string next = "document.querySelectorAll('.myPagerButton')[1]";
+  // Every tile on the page made: drawn on its canvas, or handed to the
+  // engine as a picture of its own (an animation the engine never sizes
+  // stays so), or refused and gone. A page holds up to 2000 thumbnails,
+  // many of them large photographs: on a busy machine that takes minutes.
+  const auto made_paths = [&] {
+    return page.script(
+        "const cells = [...document.querySelectorAll('[data-path]')];"
+        "const made = (c) => { const t = c.querySelector('canvas, img'); return t !== null && "
+        "  (t.hasAttribute('style') || (t.tagName === 'IMG' && t.getAttribute('src'))) };"
+        "return cells.length > 0 && cells.every(made) ? cells.map((c) => c.dataset.path) : null");
+  };
+  const auto page_done = [&](const std::string& before) {
+    nlohmann::json paths;
+    const bool done = eventually(
+        [&] {
+          paths = made_paths();
+          return paths.is_array() && paths[0] != before;
+        },
+        900s);
+    return done ? paths : nlohmann::json();
+  };
+  const auto undrawn = [&] {
+    return described(page.script(
+        "const cells = [...document.querySelectorAll('[data-path]')];"
+        "return [cells.length, cells.filter((c) => !c.querySelector('canvas, img')?.hasAttribute('style'))"
+        "  .slice(0, 5).map((c) => c.dataset.path)]"));
+  };
+  nlohmann::json shown = page_done("");
+  ASSERT_TRUE(shown.is_array()) << "the first page was never drawn: " << undrawn();
+  int pages = 1;
+  while (as<std::string>(shown.back()).starts_with(desktop_folder)) {
+    ASSERT_EQ(page.web_processes(), first) << "the web process changed on page " << pages << "; the program's standard error:\n"
+                                           << read_file(desktop.home().parent_path() / "driver.log");
+    if (!eventually([&] { return page.script("return " + next + "?.disabled === false") == true; }, 120s)) break;
+    page.script(next + ".click(); return 0");
+    shown = page_done(as<std::string>(shown[0]));
+    ASSERT_TRUE(shown.is_array()) << "page " << pages + 1 << " was never drawn: " << undrawn();
+    ++pages;
+  }
+  std::cout << "paged through " << pages << " pages with " << busy.loops.size() << " busy loops beside\n";
+  EXPECT_GT(pages, 1);
+  EXPECT_EQ(page.web_processes(), first);
+  EXPECT_EQ(page.close_through_the_page(), "");
+  std::string log;
+  EXPECT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }));
+  // The engine says what it can of a web process's end on the program's
+  // standard error, which the driver keeps.
+  EXPECT_TRUE(lines_with(log, "window: the web view of").empty())
+      << log << "\nthe program's standard error:\n"
+      << read_file(desktop.home().parent_path() / "driver.log");
+  EXPECT_FALSE(lines_with(log, " bucket ").empty()) << log;
 }
 
 // Where X has a window's client area: its place on the screen and its size.

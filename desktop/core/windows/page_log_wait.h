@@ -1,7 +1,7 @@
 #pragma once
 // A close from outside the page (the frame's close button, the window
 // manager, a signal) comes without warning, while the page still holds the
-// log lines of its last 1.5 s (it hands them down in batches) and perhaps an
+// log lines of its last second (it hands them down in batches) and perhaps an
 // entry typed into a settings field. Before such a close the core asks each
 // page for them and waits a short, fixed time for the answers: a page that
 // is busy, or gone, holds up no close for longer. Each page takes the entry

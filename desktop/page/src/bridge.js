@@ -22,6 +22,13 @@ export function listen(event, handler) {
   return window.vamu.listen(event, handler)
 }
 
+// The page listens from here on. Until it says so, the bridge holds the
+// events nobody listens for yet and every key pressed, and delivers them now,
+// in order: a window hears a menu choice, a drop or a key of its first moment.
+export function pageListens() {
+  window.vamu.listening?.()
+}
+
 const shell = (name, args = {}) => window.vamu.shell(name, args)
 
 // The user's home folder, as the shell knows it. Resolves with the path.
@@ -35,6 +42,12 @@ export function homeFolder() {
 export function knownFolder(name) {
   return shell('path.known_folder', { name })
 }
+
+// Where the page stands (folders/page_place.js), kept by the window module
+// for a page that starts again in this window after its web process ended.
+export const pagePlaceKeep = (place) => shell('page.keep_place', { place })
+// The place the window's last page handed down, or null when none did.
+export const pagePlaceKept = () => shell('page.kept_place')
 
 // The label of the window this page is in ("window-1").
 export function windowLabel() {

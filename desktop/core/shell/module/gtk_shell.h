@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "desktop/core/windows/page_endings.h"
+#include "desktop/core/windows/page_place.h"
 #include "desktop/core/windows/shell.h"
 #include "desktop/page/config/app_config.h"
 
@@ -45,6 +46,7 @@ struct ShellWindow {
   // shows the window, the window keeps the frame the user sees, and the
   // show takes no focus (web_process_ends.cpp).
   bool came_back = false;
+  PagePlace place{};  // where its page stands, for a page started again (page_place.h)
 };
 
 class GtkShell : public Shell {

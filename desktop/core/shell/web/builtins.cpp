@@ -29,6 +29,18 @@ Answer automation_emit(GtkShell& shell, const std::string& label, ShellWindow&, 
   return answer_null();
 }
 
+// Where the page stands, kept for a page that starts again in the window
+// after its web process ended.
+Answer page_keep_place(GtkShell&, const std::string&, ShellWindow& window, const nlohmann::json& args) {
+  auto kept = keep_page_place(window.place, args);
+  if (!kept) return answer_failure(std::move(kept.error()));
+  return answer_null();
+}
+
+Answer page_kept_place(GtkShell&, const std::string&, ShellWindow& window, const nlohmann::json&) {
+  return answer_json_text(kept_page_place(window.place));
+}
+
 struct BuiltinRow {
   const char* name;
   Operation run;
@@ -56,6 +68,8 @@ constexpr BuiltinRow builtins[] = {
     {"path.home", path_home},
     {"path.known_folder", path_known_folder},
     {"app.shell_version", app_shell_version},
+    {"page.keep_place", page_keep_place},
+    {"page.kept_place", page_kept_place},
     {"automation.emit", automation_emit},
 };
 

@@ -2,7 +2,7 @@
 // A close from outside the page: the frame's close button, the window
 // manager, the web view's own close (a driver's), or a signal (SIGTERM,
 // SIGINT, SIGHUP, as a logout or a shutdown sends them). The page gets no
-// word of these, while it still holds the log lines of its last 1.5 s and
+// word of these, while it still holds the log lines of its last second and
 // perhaps a number typed into a settings field and not yet taken; so the
 // core asks it for them first, hides the window, and goes on once the page
 // has answered or a second has passed (page_log_wait.h). The page takes the

@@ -206,11 +206,15 @@ async function showPage(run, places) {
 }
 
 // Makes the page that begins at the folder's first picture, or at the first
-// folder after it that holds pictures.
-export async function pagerStart(folder) {
+// folder after it that holds pictures. With an index, the page begins at the
+// bucket that holds the folder's picture of that index (a page the window
+// showed before its page started again).
+export async function pagerStart(folder, index = 0) {
   if (typeof folder !== 'string' || folder.trim() === '') throw new Error(`pager: expected a folder: ${shown(folder)}`)
+  const size = bucketImages()
+  const from = Number.isSafeInteger(index) && index > 0 ? Math.floor(index / size) * size : 0
   const run = ++sequence
-  const places = await forwardPlaces(run, { folder, index: 0 }, sheetBuckets())
+  const places = await forwardPlaces(run, { folder, index: from }, sheetBuckets())
   await showPage(run, places)
 }
 

@@ -111,6 +111,20 @@ describe('a page', () => {
     expect(pager.pagerPage.value).toEqual([])
   })
 
+  // A page that started again returns to the page its window showed.
+  it.each([
+    [400, ['/p/a@400', '/p/b@0']],
+    [600, ['/p/b@0', '/p/c/d@0']], // past the folder's end (it shrank): the folders after it
+    [-3, ['/p/a@0', '/p/a@200']],
+    [2.5, ['/p/a@0', '/p/a@200']],
+  ])('starts at the bucket that holds the folder\'s picture %s', async (index, expected) => {
+    settings.settingsStore.sheet.buckets = 2
+    await pager.pagerStart('/p/a', index)
+    expect(places(pager.pagerPage.value)).toEqual(expected)
+    await pager.pagerStart('/p/a', 399)
+    expect(places(pager.pagerPage.value)).toEqual(['/p/a@200', '/p/a@400'])
+  })
+
   it('refuses a start that names no folder', async () => {
     await expect(pager.pagerStart('  ')).rejects.toThrow('pager: expected a folder:   ')
     await expect(pager.pagerStart(undefined)).rejects.toThrow('pager: expected a folder: undefined')

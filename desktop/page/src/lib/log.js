@@ -1,7 +1,9 @@
 // The page's log, kept when the setting log.record is on. Lines are collected
-// here and handed down to the core in batches, 1500 ms after the last one;
-// the core adds its own lines in between and writes the whole file once, at
-// exit. The log never disturbs the page: its own failures go to the console.
+// here and handed down to the core in batches, at most a second after each
+// was recorded; the core adds its own lines in between and writes the whole
+// file once, at exit. A web process that ends thus takes no more than its
+// last second's lines with it, however busy the page was. The log never
+// disturbs the page: its own failures go to the console.
 
 import { homeFolder, invoke, listen, windowLabel } from '../bridge.js'
 import { closingSteps } from './closing.js'
@@ -11,7 +13,10 @@ import { tickFormat } from './text.js'
 
 export const logFolderName = `${packageName}-temp`
 export const logCap = 5000
-export const handDownDelay = 1500
+// The longest a recorded line waits for its hand-down. A batch goes this
+// long after the first line it holds, not after the last: a page recording
+// steadily would otherwise hand nothing down until it paused.
+export const handDownDelay = 1000
 // The core's ask for the pending lines, before a close from outside the page
 // (the frame's close button, the window manager, a signal). It asks with or
 // without a log: the page's last steps (closing.js) run before it answers.
@@ -71,7 +76,7 @@ function headerLines(run, stamp, notes, label) {
 let state = { recording: false, started: false, pending: [], count: 0, capped: false, timer: undefined, notes: [], label: '' }
 
 function schedule() {
-  clearTimeout(state.timer)
+  if (state.timer !== undefined) return
   const current = state
   current.timer = setTimeout(() => handDown(current), handDownDelay)
 }

@@ -7,6 +7,7 @@ const core = vi.hoisted(() => ({
   appendFailure: undefined,
   startAnswer: undefined,
   appended: [],
+  appendedAt: [],
   listeners: [],
 }))
 
@@ -26,6 +27,7 @@ vi.mock('../bridge.js', () => ({
     if (name === 'log_append') {
       if (core.appendFailure) throw core.appendFailure
       core.appended.push(args.text)
+      core.appendedAt.push({ at: Date.now(), text: args.text })
     }
     return null
   },
@@ -35,7 +37,7 @@ const started = Date.UTC(2024, 2, 5, 14, 7, 9, 123)
 let log
 
 beforeEach(async () => {
-  Object.assign(core, { calls: [], startFailure: undefined, appendFailure: undefined, startAnswer: undefined, appended: [], listeners: [] })
+  Object.assign(core, { calls: [], startFailure: undefined, appendFailure: undefined, startAnswer: undefined, appended: [], appendedAt: [], listeners: [] })
   vi.useFakeTimers({ now: started })
   vi.resetModules()
   log = await import('./log.js')
@@ -120,26 +122,30 @@ describe('starting', () => {
 })
 
 describe('handing down', () => {
-  it('waits until 1500 ms after the last line and hands the batch down at once', async () => {
+  // A page that records all the time (a sheet filling bucket after bucket)
+  // once handed nothing down until it paused, so a web process that ended
+  // then took every row of the session with it.
+  it('hands every line down within a second of its recording while lines keep coming, a batch a second', async () => {
     startRecording()
-    await vi.advanceTimersByTimeAsync(1500)
-    expect(appendCount()).toBe(1)
-    for (let i = 0; i < 4; i += 1) {
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(appendCount()).toBe(1) // the header
+    const recorded = []
+    for (let i = 0; i < 12; i += 1) {
       log.logLine(`line ${i}`)
-      await vi.advanceTimersByTimeAsync(1000)
+      recorded.push(Date.now())
+      await vi.advanceTimersByTimeAsync(300)
     }
-    expect(appendCount()).toBe(1)
-    await vi.advanceTimersByTimeAsync(499)
-    expect(appendCount()).toBe(1)
-    await vi.advanceTimersByTimeAsync(1)
-    expect(appendCount()).toBe(2)
-    expect(core.calls.at(-1)[1].text).toBe([
-      'window-3 14:07:10.623 line 0',
-      'window-3 14:07:11.623 line 1',
-      'window-3 14:07:12.623 line 2',
-      'window-3 14:07:13.623 line 3',
-      '',
-    ].join('\n'))
+    await vi.advanceTimersByTimeAsync(1000)
+    const appends = core.appendedAt.slice(1)
+    expect(appends.length).toBeGreaterThanOrEqual(3)
+    for (let i = 1; i < appends.length; i += 1) expect(appends[i].at - appends[i - 1].at).toBeGreaterThanOrEqual(1000)
+    recorded.forEach((at, i) => {
+      const batch = appends.find((append) => append.text.includes(` line ${i}\n`))
+      expect(batch, `line ${i}`).toBeDefined()
+      expect(batch.at - at, `line ${i}`).toBeLessThanOrEqual(1000)
+    })
+    expect(appended().match(/ line \d+\n/g)).toHaveLength(12) // each once, in order
+    expect(appended().indexOf(' line 11\n')).toBeGreaterThan(appended().indexOf(' line 10\n'))
   })
 
   it('hands the pending lines down at once when asked, before the window closes', async () => {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/core/shell/web/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/web/page_bridge/bridge_script.h"
@@ -163,15 +164,29 @@ JSCValue* native_invoke(const char* kind, const char* name, const char* args, gp
 // The page's event delivery, kept per page while its main frame lives.
 GQuark deliver_quark() { return g_quark_from_static_string("vamu-bridge-deliver"); }
 
-gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (std::strcmp(webkit_user_message_get_name(message), shell_protocol::event) != 0) return FALSE;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return TRUE;
-  auto* deliver = static_cast<JSCValue*>(g_object_get_qdata(G_OBJECT(page), deliver_quark()));
-  if (deliver == nullptr) return TRUE;
-  const char* event = nullptr;
-  const char* payload = nullptr;
-  g_variant_get(parameters, "(&s&s)", &event, &payload);
+// Events that came while the page had no bridge yet (its document not yet
+// made, as while a page starts again after its web process ended), for the
+// bridge to deliver as soon as it stands. Bounded: a page that never gets
+// one keeps only the first few.
+struct EarlyEvent {
+  std::string event;
+  std::string payload;
+};
+constexpr std::size_t early_events_at_most = 256;
+
+GQuark early_quark() { return g_quark_from_static_string("vamu-bridge-early-events"); }
+
+std::vector<EarlyEvent>& early_events(WebKitWebPage* page) {
+  auto* held = static_cast<std::vector<EarlyEvent>*>(g_object_get_qdata(G_OBJECT(page), early_quark()));
+  if (held == nullptr) {
+    held = new std::vector<EarlyEvent>();
+    g_object_set_qdata_full(G_OBJECT(page), early_quark(), held,
+                            [](gpointer data) { delete static_cast<std::vector<EarlyEvent>*>(data); });
+  }
+  return *held;
+}
+
+void deliver_to(JSCValue* deliver, const char* event, const char* payload) {
   JSCContext* context = jsc_value_get_context(deliver);
   JSCValue* event_value = jsc_value_new_string(context, event);
   JSCValue* payload_value = jsc_value_new_string(context, payload);
@@ -180,6 +195,22 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (result != nullptr) g_object_unref(result);
   g_object_unref(event_value);
   g_object_unref(payload_value);
+}
+
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), shell_protocol::event) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return TRUE;
+  const char* event = nullptr;
+  const char* payload = nullptr;
+  g_variant_get(parameters, "(&s&s)", &event, &payload);
+  auto* deliver = static_cast<JSCValue*>(g_object_get_qdata(G_OBJECT(page), deliver_quark()));
+  if (deliver == nullptr) {
+    auto& held = early_events(page);
+    if (held.size() < early_events_at_most) held.push_back({event, payload});
+    return TRUE;
+  }
+  deliver_to(deliver, event, payload);
   return TRUE;
 }
 
@@ -205,6 +236,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                           : nullptr;
   if (deliver != nullptr && jsc_value_is_function(deliver)) {
     g_object_set_qdata_full(G_OBJECT(page), deliver_quark(), g_object_ref(deliver), g_object_unref);
+    // The page's own bridge holds them from here until the page listens.
+    std::vector<EarlyEvent> early;
+    early.swap(early_events(page));
+    for (const EarlyEvent& held : early) deliver_to(deliver, held.event.c_str(), held.payload.c_str());
   } else {
     JSCException* exception = jsc_context_get_exception(context);
     g_warning("bridge: the page's bridge could not be installed: %s",

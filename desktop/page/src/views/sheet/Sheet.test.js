@@ -204,6 +204,29 @@ describe('starting and coming back', () => {
     expect(calls('disk_read')).toBe(3)
   })
 
+  // A window whose web process ended came back at the welcome text.
+  it('returns to the folder, picture and page a page that started again was given', async () => {
+    settings.settingsStore.bucket.images = 2
+    settings.settingsStore.sheet.buckets = 1
+    await wrapper.vm.returnTo({ folder: '/home/ada/Desktop', image: '/home/ada/Desktop/1.jpg', page: { folder: '/home/ada/Desktop', index: 2 } })
+    await pageShown()
+    expect([model.currentFolder.value, model.currentImage.value]).toEqual(['/home/ada/Desktop', '/home/ada/Desktop/1.jpg'])
+    expect(captions()[0]).toMatch(/^\/home\/ada\/Desktop · Image 3 of 3/)
+    expect(wrapper.find('.myWelcome').exists()).toBe(false)
+    // Shown again with nothing moved, the page stays.
+    const listings = calls('disk_readdir')
+    await wrapper.vm.start()
+    await settle()
+    expect(calls('disk_readdir')).toBe(listings)
+  })
+
+  it('returns to the page even when the picture it showed is gone, and says so', async () => {
+    await wrapper.vm.returnTo({ folder: '/gone', image: '/gone/1.jpg', page: { folder: '/p/a', index: 0 } })
+    await pageShown()
+    expect(captions()[0]).toMatch(/^\/p\/a · Images 1 through 2/)
+    expect(state.lines).toEqual(['sheet: returning to /gone/1.jpg: No such file or directory (os error 2)'])
+  })
+
   it('opens a dropped picture\'s folder', async () => {
     await wrapper.vm.onDrop('/p/b/0.jpg')
     await pageShown()

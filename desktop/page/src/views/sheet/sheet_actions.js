@@ -50,6 +50,21 @@ export function makeSheetActions(emit) {
     }
   }
 
+  // A page that started again after its web process ended: the folder and
+  // picture the window showed, and the sheet's page that began at `place.page`.
+  async function returnTo(place) {
+    takeNames()
+    try {
+      if (place.image) await openImage(place.image)
+      else if (place.folder) await openFolder(place.folder)
+    } catch (failure) {
+      logFailure(`sheet: returning to ${place.image || place.folder}`, failure)
+    }
+    started.folder = currentFolder.value
+    const page = place.page
+    await pagerStart(page.folder, page.index).catch(logged(`sheet: returning to ${page.folder}`))
+  }
+
   function onKey(event) {
     if (event.ctrlKey || event.metaKey) return
     if (event.key === 's') emit('settings')
@@ -116,5 +131,5 @@ export function makeSheetActions(emit) {
   const next = () => pagerNext().catch(logged('sheet: the next page'))
   const openHelp = () => processOpen(helpPage).catch(logged('sheet: opening the user guide'))
 
-  return { started, start, onKey, onDrop, folderOpen, openOnTable, openKnown, previous, next, openHelp }
+  return { started, start, returnTo, onKey, onDrop, folderOpen, openOnTable, openKnown, previous, next, openHelp }
 }

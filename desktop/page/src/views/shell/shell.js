@@ -9,8 +9,8 @@
 
 import { nextTick, reactive, watch } from 'vue'
 import {
-  listen, onWindowDrop, onWindowFocus, onWindowResized, webviewSetFocus, windowClose, windowHide,
-  windowMaximize, windowSetDecorations, windowSetTitle, windowStates,
+  listen, onWindowDrop, onWindowFocus, onWindowResized, pageListens, pagePlaceKeep, pagePlaceKept, webviewSetFocus,
+  windowClose, windowHide, windowMaximize, windowSetDecorations, windowSetTitle, windowStates,
 } from '../../bridge.js'
 import { helpPage } from '../../constants.js'
 import { associationsStart } from '../../associations/associate.js'
@@ -18,6 +18,8 @@ import { answersSettle } from '../../associations/answers.js'
 import { diskStat } from '../../folders/disk.js'
 import { openedPath } from '../../folders/links.js'
 import { applySort, currentFolder, currentImage } from '../../folders/model.js'
+import { keptPlace, pagePlace } from '../../folders/page_place.js'
+import { pagerPage } from '../../folders/pager.js'
 import { cacheHold, cacheRelease } from '../../images/cache.js'
 import { gammaStep, gammaToggle } from '../../images/gamma.js'
 import { closingSteps } from '../../lib/closing.js'
@@ -49,6 +51,9 @@ export const fullscreenWait = 1000
 export const eventContext = 'shell: handling a window event'
 
 export const noTableMessage = (name) => `settings: no table named ${name}, showing Diamond instead`
+
+export const returnText = (place) =>
+  `shell: the page started again, so the sheet returns to picture ${place.page.index + 1} of ${place.page.folder}`
 
 // Whether the player takes the file: a video or audio type the media library
 // plays here.
@@ -420,6 +425,13 @@ export function createShell(host = {}) {
       { immediate: true },
     ))
     stops.push(watch(() => [state.view, state.table], sendViewItemTitle, { immediate: true }))
+    // Where the window is, for a page that starts again in it.
+    stops.push(watch(
+      () => pagePlace(currentFolder.value, currentImage.value, pagerPage.value[0]),
+      (place) => {
+        if (place) attempt('shell: keeping the window\'s place', () => pagePlaceKeep(place))
+      },
+    ))
   }
 
   function listenTo(target, event, handler) {
@@ -471,8 +483,24 @@ export function createShell(host = {}) {
     }, restDelay)
   }
 
-  // The window's start, step by step.
+  // A page that started again: the sheet shows the folder and page the
+  // window showed when its last page ended.
+  async function returnTo(place) {
+    logLine(returnText(place))
+    await call(viewOf('Sheet'), 'returnTo', place)
+  }
+
+  // The window's start; whatever becomes of it, the page listens from its
+  // end on, and what the bridge held for it is delivered.
   async function start() {
+    try {
+      await startSteps()
+    } finally {
+      pageListens()
+    }
+  }
+
+  async function startSteps() {
     const messages = []
     let opened = [...(host.opened ?? [])]
 
@@ -496,6 +524,15 @@ export function createShell(host = {}) {
       pathToOpen = opened[0] ?? ''
       opened = []
       waiting = ''
+    }
+
+    // Where the window was, when this page starts again after its web
+    // process ended; none for a new window.
+    let place
+    try {
+      place = keptPlace(await pagePlaceKept())
+    } catch (failure) {
+      messages.push(failureText('shell: asking where the window was', failure))
     }
 
     let fileToPlay = ''
@@ -540,7 +577,8 @@ export function createShell(host = {}) {
     await frame()
     await launchReport()
 
-    const started = act(startShown)
+    const returning = place !== undefined && state.view === 'Sheet' && pathToOpen === ''
+    const started = returning ? act(() => returnTo(place)) : act(startShown)
     if (fileToPlay !== '') {
       settled(started).then(() => attempt(`shell: playing ${fileToPlay}`, () => call(shown(), 'onDrop', fileToPlay)))
     }

@@ -33,10 +33,12 @@ vi.mock('../../associations/associate.js', () => ({
 const { createShell, fullscreenWait } = await import('./shell.js')
 const { settingsStore } = await import('../../lib/settings.js')
 const { gammaValue } = await import('../../images/gamma.js')
+const { pagerPage } = await import('../../folders/pager.js')
+const model = await import('../../folders/model.js')
 
 // The operations each view offers the shell.
 const offered = {
-  Sheet: ['start', 'onKey', 'onResize', 'onDrop', 'folderOpen'],
+  Sheet: ['start', 'returnTo', 'onKey', 'onResize', 'onDrop', 'folderOpen'],
   Diamond: ['start', 'onKey', 'onDrop', 'cardAt'],
   Preview: ['onDrop', 'natural', 'onFocus'],
   Comic: ['start', 'onKey', 'onResize'],
@@ -124,6 +126,79 @@ describe('the start', () => {
       'settings: starting a new file at /home/u/vamu.toml, because reading one said: No such file or directory (os error 2)',
       'launch: first frame 800 ms after the process started, main began at 20 ms, the page at 400 ms',
     ])
+  })
+
+  // The window's events and keys of its first moment wait in the bridge
+  // until the page listens.
+  it('says the page listens once it listens for every event, and also when its start failed', async () => {
+    await makeShell().start()
+    expect(inOrder(record.order, ['listen:window:focus', 'listening'])).toBe(true)
+    expect(record.order.filter((entry) => entry === 'listening')).toHaveLength(1)
+
+    shell.stop()
+    record.order.length = 0
+    const failing = makeShell([], { rendered: async () => { throw new Error('no render') } })
+    await expect(failing.start()).rejects.toThrow('no render')
+    expect(record.order).toContain('listening')
+  })
+
+  describe('a page that started again', () => {
+    const place = { folder: '/p/a', image: '/p/a/7.jpg', page: { folder: '/p/b', index: 400 } }
+
+    it('returns the sheet to the folder and page the window showed', async () => {
+      fake.answers['page.kept_place'] = place
+      await makeShell().start()
+      expect(shell.state.view).toBe('Sheet')
+      expect(views.Sheet.returnTo).toHaveBeenCalledWith(place)
+      expect(views.Sheet.start).not.toHaveBeenCalled()
+      expect(record.lines).toContain('shell: the page started again, so the sheet returns to picture 401 of /p/b')
+    })
+
+    it.each([
+      ['a new window', null],
+      ['a place that is not one', { folder: '/p/a', page: 'b' }],
+    ])('starts the sheet as usual for %s', async (_, kept) => {
+      fake.answers['page.kept_place'] = kept
+      await makeShell().start()
+      expect(views.Sheet.start).toHaveBeenCalled()
+      expect(views.Sheet.returnTo).not.toHaveBeenCalled()
+    })
+
+    it('opens what the window was opened with, not the place', async () => {
+      fake.answers['page.kept_place'] = place
+      await makeShell(['/m/song.mp3']).start()
+      await settle()
+      expect(shell.state.view).toBe('Audio')
+      expect(views.Sheet.returnTo).not.toHaveBeenCalled()
+    })
+
+    it('starts the sheet as usual when the window module cannot say', async () => {
+      fake.answers['page.kept_place'] = () => {
+        throw 'shell: there is no operation named page.kept_place'
+      }
+      await makeShell().start()
+      expect(views.Sheet.start).toHaveBeenCalled()
+      expect(record.lines).toContain('shell: asking where the window was: shell: there is no operation named page.kept_place')
+    })
+  })
+
+  it('hands the window\'s place down each time the sheet shows a page or the picture changes', async () => {
+    await makeShell().start()
+    expect(fake.argumentsOf('page.keep_place')).toEqual([]) // no page yet
+    model.currentFolder.value = '/p/a'
+    model.currentImage.value = '/p/a/1.jpg'
+    pagerPage.value = [{ folder: '/p/a', index: 200, first: 201, total: 300, files: [] }]
+    await settle()
+    model.currentImage.value = '/p/a/2.jpg'
+    await settle()
+    expect(fake.argumentsOf('page.keep_place')).toEqual([
+      { place: { folder: '/p/a', image: '/p/a/1.jpg', page: { folder: '/p/a', index: 200 } } },
+      { place: { folder: '/p/a', image: '/p/a/2.jpg', page: { folder: '/p/a', index: 200 } } },
+    ])
+    shell.stop()
+    pagerPage.value = []
+    model.currentFolder.value = ''
+    model.currentImage.value = ''
   })
 
   it('logs the memory at rest 2 s after the first frame', async () => {

@@ -28,6 +28,7 @@ vi.mock('../../bridge.js', () => {
     windowSetTheme: op('theme'),
     windowStates: op('states', () => ({ maximized: false, fullscreen: false, focused: true, ...shell.states })),
     webviewSetFocus: op('focus web view'),
+    pageListens: () => shell.calls.push('page listens'),
     homeFolder: async () => '/home/me',
     windowLabel: () => 'window-1',
   }

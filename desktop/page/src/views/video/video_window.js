@@ -5,7 +5,7 @@
 
 import { reactive } from 'vue'
 import {
-  listen, onWindowFocus, onWindowResized, webviewSetFocus, windowClose, windowHide, windowMinimize, windowSetDecorations,
+  listen, onWindowFocus, onWindowResized, pageListens, webviewSetFocus, windowClose, windowHide, windowMinimize, windowSetDecorations,
   windowSetTitle, windowStates, windowToggleMaximize,
 } from '../../bridge.js'
 import { failureText, logFailure, logHandDownNow, logLine, logStart } from '../../lib/log.js'
@@ -150,6 +150,8 @@ export function videoWindow({ path = '', platform = platformName() } = {}) {
     await guarded(webviewSetFocus)()
     if (ended) return
     unlisten = [keys(onKey), listen('menu', onMenu), onWindowFocus(onFocus), onWindowResized(onResized)]
+    // The keys and events of the window's first moment, held by the bridge.
+    pageListens()
     await guarded(async () => {
       state.focused = (await windowStates()).focused
       if (state.focused) await grayEditMenu()

@@ -30,6 +30,7 @@ vi.mock('../../bridge.js', () => {
     windowSetTitle: op('title'),
     windowStates: op('states', () => ({ visible: true, minimized: false, maximized: false, fullscreen: false, focused: true, ...shell.states })),
     webviewSetFocus: op('focus web view'),
+    pageListens: () => shell.calls.push('page listens'),
   }
 })
 vi.mock('../../lib/log.js', () => ({
@@ -140,7 +141,7 @@ describe('the start', () => {
     const video = videoWindow({ path: '', platform: 'linux' })
     await video.start(keys())
     expect(trail()).toEqual(['menu_answer', 'settings', 'log start', 'faces', 'theme', 'title', 'decorations',
-      'current monitor', 'window_frame_set', 'show', 'focus web view', 'states', 'menu_enable', 'menu_enable', 'menu_enable',
+      'current monitor', 'window_frame_set', 'show', 'focus web view', 'page listens', 'states', 'menu_enable', 'menu_enable', 'menu_enable',
       'menu_enable', 'menu_enable', 'menu_enable'])
     expect(shell.calls).toContainEqual(['log start', 'video', true])
     expect(shell.calls).toContainEqual(['title', 'Video'])

@@ -47,6 +47,7 @@ export function fakeWindow(order) {
     },
     homeFolder: () => answer('path.home', {}),
     windowLabel: () => 'window-1',
+    listening: () => order.push('listening'),
   }
 
   return {
