@@ -64,9 +64,12 @@ std::uint64_t pixel_bytes(std::uint32_t width, std::uint32_t height) {
 }
 
 // The largest reduced-size decode of a JPEG that still holds the target.
+// The library's reduced picture has its sides rounded down, and a side
+// rounded down to nothing ends the process (an assertion inside it): a
+// picture a few pixels thin must never be shrunk past its thin side.
 int jpeg_shrink(std::uint32_t w, std::uint32_t h, std::uint32_t dw, std::uint32_t dh) {
   for (std::uint32_t n : {8u, 4u, 2u}) {
-    if ((w + n - 1) / n >= dw && (h + n - 1) / n >= dh) return static_cast<int>(n);
+    if (w / n >= dw && h / n >= dh) return static_cast<int>(n);
   }
   return 1;
 }

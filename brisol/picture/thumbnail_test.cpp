@@ -218,6 +218,27 @@ TEST(Thumbnail, a_picture_smaller_than_its_thumbnail_keeps_its_size) {
   EXPECT_EQ(got->height, 100u);
 }
 
+// The library's reduced-size decode rounds its sides down, and ends the
+// process when one comes to nothing.
+TEST(Thumbnail, a_picture_a_few_pixels_thin_fits_a_thumbnail_without_losing_its_thin_side) {
+  for (const char* name : {"thin-wide.jpg", "thin-tall.jpg", "one-row.jpg"}) {
+    VAMU_NEED_PICTURE_FILE(name);
+    for (std::uint32_t beam : {16u, 48u}) {
+      PictureSize asked;
+      const SizeChooser choose = [&](PictureSize upright) {
+        auto size = render_size(upright, {"SquareFit", beam, 1920, 1080, 1});
+        if (size) asked = *size;
+        return size;
+      };
+      auto got = thumbnail(picture_file(name), choose, plenty);
+      ASSERT_TRUE(got) << name << ": " << got.error();
+      EXPECT_EQ(std::pair(got->width, got->height),
+                std::pair(std::max(asked.width, 1u), std::max(asked.height, 1u)))
+          << name;
+    }
+  }
+}
+
 TEST(Thumbnail, the_memory_guard_refuses_by_the_full_size_before_decoding) {
   auto huge = thumbnail(picture_file("huge-header.png"), fitted("SquareFit", 120), 16ull << 30);
   EXPECT_EQ(huge.error(),
