@@ -313,6 +313,62 @@ plim::Result<void> draw(Image image, const Fitting& fitting, const Decoding& dec
   return {};
 }
 
+// The grey a JPEG's decoder draws where its data is missing: every sample
+// at the middle of its range.
+constexpr std::uint8_t jpeg_fill = 128;
+constexpr int salvage_strip = 16;  // rows, the tallest block row of a JPEG
+
+using Region = std::unique_ptr<VipsRegion, Unref>;
+
+// A JPEG the library gave up on part way: it stops at a hundred warnings,
+// which a picture with restart markers cut short soon reaches (one for each
+// interval past the cut), where the format's decoder would go on in grey.
+// The rows decoded before it stopped are taken strip by strip, in order, the
+// rest filled with that grey. Null when not even the first strip decodes.
+Image decoded_rows(int fd, int shrink, std::shared_ptr<std::vector<std::uint8_t>>& keep) {
+  Source source = source_of(fd);
+  Image loaded =
+      source ? load(PictureFormat::jpeg, source.get(), shrink, Reading::as_far_as_it_goes) : nullptr;
+  if (!loaded || loaded->BandFmt != VIPS_FORMAT_UCHAR) return nullptr;
+  const int width = loaded->Xsize, height = loaded->Ysize;
+  const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(loaded->Bands);
+  try {
+    keep = std::make_shared<std::vector<std::uint8_t>>(row * static_cast<std::size_t>(height), jpeg_fill);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  Region region(api().vips_region_new(loaded.get()));
+  if (!region) return nullptr;
+  int rows = 0;
+  for (int top = 0; top < height; top += salvage_strip) {
+    const VipsRect strip{0, top, width, std::min(salvage_strip, height - top)};
+    if (api().vips_region_prepare(region.get(), &strip) != 0) break;
+    const VipsRect& valid = region->valid;
+    if (valid.left > 0 || valid.top > top || valid.left + valid.width < width ||
+        valid.top + valid.height < top + strip.height)
+      break;
+    for (int y = top; y < top + strip.height; ++y) {
+      const VipsPel* from = region->data +
+                            static_cast<std::size_t>(y - valid.top) * static_cast<std::size_t>(region->bpl) +
+                            static_cast<std::size_t>(-valid.left) * static_cast<std::size_t>(loaded->Bands);
+      std::memcpy(keep->data() + static_cast<std::size_t>(y) * row, from, row);
+    }
+    rows = top + strip.height;
+  }
+  if (rows == 0) return nullptr;
+  VipsImage* image = api().vips_image_new_from_memory(keep->data(), keep->size(), width, height,
+                                                      loaded->Bands, VIPS_FORMAT_UCHAR);
+  if (image == nullptr) return nullptr;
+  image->Type = loaded->Type;
+  const void* profile = nullptr;
+  std::size_t profile_size = 0;
+  if (api().vips_image_get_typeof(loaded.get(), VIPS_META_ICC_NAME) != 0 &&
+      api().vips_image_get_blob(loaded.get(), VIPS_META_ICC_NAME, &profile, &profile_size) == 0) {
+    api().vips_image_set_blob_copy(image, VIPS_META_ICC_NAME, profile, profile_size);
+  }
+  return Image(image);
+}
+
 // Whether a picture drawn as far as its bytes go holds not one row of its
 // own: fewer pixels than a row has differ from the fill, the colour the
 // decoder ends a cut picture in (its last pixel). A decoder given nothing
@@ -441,6 +497,13 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
     if (!image) return decoding.library_fail(ImagingCode::bad_header);
   }
   auto drawn = draw(std::move(image), fitting, decoding, pixels);
+  std::shared_ptr<std::vector<std::uint8_t>> salvaged_rows;  // outlives the image made from them
+  if (!drawn && format == PictureFormat::jpeg) {
+    // The first fault stays the answer unless the rows before it draw.
+    if (Image rows = decoded_rows(fd.get(), shrink, salvaged_rows)) {
+      if (auto again = draw(std::move(rows), fitting, decoding, pixels)) drawn = again;
+    }
+  }
   if (format != PictureFormat::bmp) library_messages();  // a cut picture's complaints: it is drawn
   if (drawn && format != PictureFormat::bmp && holds_no_row(pixels, tw)) {
     // One colour throughout, or nothing past the header: the strict reading
