@@ -17,6 +17,7 @@
 #include "brisol/picture/bmp.h"
 #include "brisol/picture/byte_source.h"
 #include "brisol/picture/imaging_failure.h"
+#include "brisol/picture/jpeg_rows.h"
 #include "brisol/picture/orientation.h"
 #include "brisol/picture/picture_format.h"
 #include "brisol/picture/vips_api.h"
@@ -313,58 +314,35 @@ plim::Result<void> draw(Image image, const Fitting& fitting, const Decoding& dec
   return {};
 }
 
-// The grey a JPEG's decoder draws where its data is missing: every sample
-// at the middle of its range.
-constexpr std::uint8_t jpeg_fill = 128;
-constexpr int salvage_strip = 16;  // rows, the tallest block row of a JPEG
-
-using Region = std::unique_ptr<VipsRegion, Unref>;
-
-// A JPEG the library gave up on part way: it stops at a hundred warnings,
-// which a picture with restart markers cut short soon reaches (one for each
-// interval past the cut), where the format's decoder would go on in grey.
-// The rows decoded before it stopped are taken strip by strip, in order, the
-// rest filled with that grey. Null when not even the first strip decodes.
-Image decoded_rows(int fd, int shrink, std::shared_ptr<std::vector<std::uint8_t>>& keep) {
-  Source source = source_of(fd);
-  Image loaded =
-      source ? load(PictureFormat::jpeg, source.get(), shrink, Reading::as_far_as_it_goes) : nullptr;
-  if (!loaded || loaded->BandFmt != VIPS_FORMAT_UCHAR) return nullptr;
-  const int width = loaded->Xsize, height = loaded->Ysize;
-  const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(loaded->Bands);
+// A JPEG the picture library gave up on part way (see jpeg_rows.h), drawn
+// from the rows its decoder gives when asked directly; null when it gives
+// none. The pixels are kept in `keep`, which must outlive the image.
+Image decoded_rows(int fd, std::uint64_t size, int shrink, std::uint64_t most_bytes,
+                   std::shared_ptr<std::vector<std::uint8_t>>& keep) {
+  auto rows = jpeg_rows(fd, size, shrink, most_bytes);
+  if (!rows || rows->decoded == 0) return nullptr;
   try {
-    keep = std::make_shared<std::vector<std::uint8_t>>(row * static_cast<std::size_t>(height), jpeg_fill);
+    keep = std::make_shared<std::vector<std::uint8_t>>(std::move(rows->pixels));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  Region region(api().vips_region_new(loaded.get()));
-  if (!region) return nullptr;
-  int rows = 0;
-  for (int top = 0; top < height; top += salvage_strip) {
-    const VipsRect strip{0, top, width, std::min(salvage_strip, height - top)};
-    if (api().vips_region_prepare(region.get(), &strip) != 0) break;
-    const VipsRect& valid = region->valid;
-    if (valid.left > 0 || valid.top > top || valid.left + valid.width < width ||
-        valid.top + valid.height < top + strip.height)
-      break;
-    for (int y = top; y < top + strip.height; ++y) {
-      const VipsPel* from = region->data +
-                            static_cast<std::size_t>(y - valid.top) * static_cast<std::size_t>(region->bpl) +
-                            static_cast<std::size_t>(-valid.left) * static_cast<std::size_t>(loaded->Bands);
-      std::memcpy(keep->data() + static_cast<std::size_t>(y) * row, from, row);
-    }
-    rows = top + strip.height;
-  }
-  if (rows == 0) return nullptr;
-  VipsImage* image = api().vips_image_new_from_memory(keep->data(), keep->size(), width, height,
-                                                      loaded->Bands, VIPS_FORMAT_UCHAR);
+  VipsImage* image = api().vips_image_new_from_memory(
+      keep->data(), keep->size(), static_cast<int>(rows->width), static_cast<int>(rows->height),
+      static_cast<int>(rows->bands), VIPS_FORMAT_UCHAR);
   if (image == nullptr) return nullptr;
-  image->Type = loaded->Type;
-  const void* profile = nullptr;
-  std::size_t profile_size = 0;
-  if (api().vips_image_get_typeof(loaded.get(), VIPS_META_ICC_NAME) != 0 &&
-      api().vips_image_get_blob(loaded.get(), VIPS_META_ICC_NAME, &profile, &profile_size) == 0) {
-    api().vips_image_set_blob_copy(image, VIPS_META_ICC_NAME, profile, profile_size);
+  switch (rows->bands) {
+    case JpegBands::grey:
+      image->Type = VIPS_INTERPRETATION_B_W;
+      break;
+    case JpegBands::cmyk:
+      image->Type = VIPS_INTERPRETATION_CMYK;
+      break;
+    case JpegBands::rgb:
+      image->Type = VIPS_INTERPRETATION_sRGB;
+      break;
+  }
+  if (!rows->profile.empty()) {
+    api().vips_image_set_blob_copy(image, VIPS_META_ICC_NAME, rows->profile.data(), rows->profile.size());
   }
   return Image(image);
 }
@@ -500,7 +478,7 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
   std::shared_ptr<std::vector<std::uint8_t>> salvaged_rows;  // outlives the image made from them
   if (!drawn && format == PictureFormat::jpeg) {
     // The first fault stays the answer unless the rows before it draw.
-    if (Image rows = decoded_rows(fd.get(), shrink, salvaged_rows)) {
+    if (Image rows = decoded_rows(fd.get(), file.size(), shrink, total_memory / 2, salvaged_rows)) {
       if (auto again = draw(std::move(rows), fitting, decoding, pixels)) drawn = again;
     }
   }

@@ -378,23 +378,32 @@ std::size_t pixels_differing(const Picture& picture, const std::vector<std::uint
   return count;
 }
 
-// The library gives up on a JPEG after a hundred warnings, and one with
-// restart markers cut short gives one for every interval past the cut.
-TEST(Thumbnail, a_photograph_with_restart_markers_cut_short_is_drawn_as_the_desktop_draws_it) {
-  for (const char* name : {"restarts-cut.jpg", "restarts-damaged-cut.jpg"}) {
-    VAMU_NEED_PICTURE_FILE(name);
-    auto got = thumbnail(picture_file(name), natural, plenty);
-    ASSERT_TRUE(got) << name << ": " << got.error();
-    ASSERT_EQ(std::pair(got->width, got->height), std::pair(320u, 240u)) << name;
-    EXPECT_EQ(pixel_at(*got, 160, 239), (std::array<int, 4>{128, 128, 128, 255})) << name;
+// The library gives up on a JPEG after a hundred warnings: one with restart
+// markers gives one for every interval past a cut, and for every interval
+// past a damaged stretch where its decoder lost count of the markers.
+TEST(Thumbnail, a_photograph_with_restart_markers_cut_short_or_damaged_is_drawn_as_the_desktop_draws_it) {
+  struct Case {
+    const char* name;
+    bool cut;
+  };
+  for (const Case& c : {Case{"restarts-cut.jpg", true}, Case{"restarts-damaged.jpg", false},
+                        Case{"restarts-damaged-cut.jpg", true}}) {
+    VAMU_NEED_PICTURE_FILE(c.name);
+    auto got = thumbnail(picture_file(c.name), natural, plenty);
+    ASSERT_TRUE(got) << c.name << ": " << got.error();
+    ASSERT_EQ(std::pair(got->width, got->height), std::pair(320u, 240u)) << c.name;
+    if (c.cut) {
+      EXPECT_EQ(pixel_at(*got, 160, 239), (std::array<int, 4>{128, 128, 128, 255})) << c.name;
+    }
     // Through the decoder's reduced-size decode as well.
-    auto small = thumbnail(picture_file(name), fitted("SquareFit", 32), plenty);
-    ASSERT_TRUE(small) << name << ": " << small.error();
-    EXPECT_EQ(std::pair(small->width, small->height), std::pair(32u, 24u)) << name;
+    auto small = thumbnail(picture_file(c.name), fitted("SquareFit", 32), plenty);
+    ASSERT_TRUE(small) << c.name << ": " << small.error();
+    EXPECT_EQ(std::pair(small->width, small->height), std::pair(32u, 24u)) << c.name;
     // gdk-pixbuf draws the same, past the damage and down to the cut, but for
     // the one block where the data stops, which it fills differently.
-    if (!testing::have_picture_file(std::string(name) + ".gdk.rgba")) continue;
-    EXPECT_LE(pixels_differing(*got, file_bytes(picture_file(name) + ".gdk.rgba")), 64u) << name;
+    const std::string oracle = std::string(c.name) + ".gdk.rgba";
+    if (!testing::have_picture_file(oracle)) continue;
+    EXPECT_LE(pixels_differing(*got, file_bytes(picture_file(oracle))), 64u) << c.name;
   }
 }
 
