@@ -5,7 +5,8 @@
 // write them) gives one for every interval past a cut, or for every
 // interval past a damaged stretch whose marker was lost. The decoder itself
 // goes on, picking up at the next marker and filling what has no data in
-// grey, as the desktop's own decoders draw such a file.
+// grey, as the desktop's own decoders draw such a file. (This can go once
+// the library lets its caller lift that limit.)
 //
 // The decoder is the one the picture library reads JPEG with, loaded
 // beside it when first needed. Reads the open file through its own bounded

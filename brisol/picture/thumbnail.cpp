@@ -67,7 +67,8 @@ std::uint64_t pixel_bytes(std::uint32_t width, std::uint32_t height) {
 // The largest reduced-size decode of a JPEG that still holds the target.
 // The library's reduced picture has its sides rounded down, and a side
 // rounded down to nothing ends the process (an assertion inside it): a
-// picture a few pixels thin must never be shrunk past its thin side.
+// picture a few pixels thin must never be shrunk past its thin side (as
+// long as the library, 8.14 here, does not refuse such a shrink itself).
 int jpeg_shrink(std::uint32_t w, std::uint32_t h, std::uint32_t dw, std::uint32_t dh) {
   for (std::uint32_t n : {8u, 4u, 2u}) {
     if (w / n >= dw && h / n >= dh) return static_cast<int>(n);

@@ -47,12 +47,14 @@ target_link_libraries(thumbnail_fuzz PRIVATE plim ${CMAKE_DL_LIBS} ${vamu_fuzzer
 add_dependencies(thumbnail_fuzz picture_fixtures)
 set(corpus ${PROJECT_BINARY_DIR}/fuzz/thumbnail_corpus)
 file(MAKE_DIRECTORY ${corpus})
-# Leaks are not looked for: the library keeps what it made at its start for
-# the life of the process.
+# Leaks are not looked for, neither while fuzzing nor at the end: the
+# library keeps what it made at its start for the life of the process, and
+# the end's leak search stumbles over the library's own threads.
 add_test(NAME picture_thumbnail_fuzz
          COMMAND thumbnail_fuzz -use_value_profile=1 -max_len=65536 -max_total_time=30 -rss_limit_mb=2048
                  -timeout=60 -detect_leaks=0 -print_final_stats=1 ${corpus} ${VAMU_PICTURE_FIXTURES})
-set_tests_properties(picture_thumbnail_fuzz PROPERTIES LABELS fuzz TIMEOUT 300 RUN_SERIAL TRUE)
+set_tests_properties(picture_thumbnail_fuzz PROPERTIES LABELS fuzz TIMEOUT 300 RUN_SERIAL TRUE
+                                                       ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
 
 # The JPEG row reader alone, far faster than the whole decoder.
 add_executable(jpeg_rows_fuzz ${CMAKE_CURRENT_LIST_DIR}/jpeg_rows_fuzz.cpp ${picture_dir}/jpeg_rows.cpp)
