@@ -122,6 +122,14 @@ plim::Result<BmpLayout> bmp_layout(ByteSource& file) {
       return bad(fmt::format("asks for coding {}, which is not read", layout.compression));
   }
 
+  // A 32-bit picture cut short is clear where its rows are missing, as the
+  // desktop's own decoder leaves it; the rows it holds stay opaque.
+  if (bits == 32 && !layout.alpha) {
+    const std::uint64_t stride = std::uint64_t{layout.width} * 4;
+    const std::uint64_t held = layout.pixels_at > file.size() ? 0 : (file.size() - layout.pixels_at) / stride;
+    layout.alpha = held < layout.height;
+  }
+
   if (bits <= 8) {
     const std::uint32_t full = 1u << bits;
     const std::uint32_t count = colours_used == 0 ? full : std::min(colours_used, full);
@@ -163,12 +171,14 @@ struct Writer {
 
 plim::Result<void> plain_pixels(ByteSource& file, const BmpLayout& layout, Writer& put) {
   const std::uint64_t stride = (std::uint64_t{layout.bits} * layout.width + 31) / 32 * 4;
-  if (layout.pixels_at > file.size() || stride > (file.size() - layout.pixels_at) / layout.height) {
-    return plim::failure("the pixel data ends early");
-  }
+  // Data cut short gives the whole rows it holds, in the order they are
+  // stored; a row it holds only part of is left as the rest.
+  const std::uint64_t held = layout.pixels_at > file.size() ? 0 : (file.size() - layout.pixels_at) / stride;
+  if (held == 0) return plim::failure("the pixel data ends early");
+  const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(held, layout.height));
   const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]), alpha(layout.masks[3]);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
-  for (std::uint32_t y = 0; y < layout.height; ++y) {
+  for (std::uint32_t y = 0; y < rows; ++y) {
     if (!file.read(layout.pixels_at + stride * y, row)) return plim::failure("the pixel data cannot be read");
     for (std::uint32_t x = 0; x < layout.width; ++x) {
       if (layout.bits <= 8) {
@@ -186,7 +196,7 @@ plim::Result<void> plain_pixels(ByteSource& file, const BmpLayout& layout, Write
       p[0] = red.of(value);
       p[1] = green.of(value);
       p[2] = blue.of(value);
-      if (put.bands == 4) p[3] = alpha.of(value);
+      if (put.bands == 4) p[3] = layout.masks[3] != 0 ? alpha.of(value) : 255;
     }
   }
   return {};
@@ -199,18 +209,27 @@ plim::Result<void> run_pixels(ByteSource& file, const BmpLayout& layout, Writer&
   const bool four = layout.compression == rle4;
   std::size_t at = 0;
   std::uint32_t x = 0, y = 0;
+  std::uint64_t drawn = 0;  // pixels inside the picture
   auto next = [&]() -> std::optional<std::uint8_t> {
     if (at >= codes->size()) return std::nullopt;
     return (*codes)[at++];
   };
   auto put_index = [&](std::uint32_t i) {
-    if (x < layout.width && y < layout.height) put.index(y, x, i);
+    if (x < layout.width && y < layout.height) {
+      put.index(y, x, i);
+      ++drawn;
+    }
     ++x;
+  };
+  // Codes cut short leave what they drew, once that is at least a row's worth.
+  auto cut_short = [&]() -> plim::Result<void> {
+    if (drawn >= layout.width) return {};
+    return plim::failure("the pixel data ends early");
   };
   while (y < layout.height) {
     const auto count = next();
     const auto value = next();
-    if (!count || !value) return plim::failure("the pixel data ends early");
+    if (!count || !value) return cut_short();
     if (*count > 0) {  // a run of one index (two alternating ones for RLE4)
       for (std::uint32_t n = 0; n < *count; ++n) {
         put_index(four ? (n % 2 == 0 ? *value >> 4 : *value & 0x0F) : *value);
@@ -225,13 +244,13 @@ plim::Result<void> run_pixels(ByteSource& file, const BmpLayout& layout, Writer&
     } else if (*value == 2) {  // move right and up
       const auto right = next();
       const auto up = next();
-      if (!right || !up) return plim::failure("the pixel data ends early");
+      if (!right || !up) return cut_short();
       x += *right;
       y += *up;
     } else {  // indices as they stand, padded to a whole 16-bit word
       const std::uint32_t n = *value;
       const std::uint32_t bytes = four ? (n + 1) / 2 : n;
-      if (at + bytes > codes->size()) return plim::failure("the pixel data ends early");
+      if (at + bytes > codes->size()) return cut_short();
       for (std::uint32_t k = 0; k < n; ++k) {
         const std::uint8_t b = (*codes)[at + (four ? k / 2 : k)];
         put_index(four ? (k % 2 == 0 ? b >> 4 : b & 0x0F) : b);

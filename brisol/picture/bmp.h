@@ -8,6 +8,12 @@
 // alpha mask of the later headers. Embedded JPEG or PNG, the OS/2 Huffman
 // and RLE24 codings are refused. Reads through a ByteSource and never past
 // it; failures are texts ("the header ...").
+//
+// Pixel data that ends early, as an interrupted copy leaves it, is drawn as
+// far as it goes: its whole rows (runs: every pixel they reach, once that is
+// a row's worth), the rest as the desktop's own decoder leaves it, black, or
+// clear when the pixels carry alpha or have 32 bits. Data that holds less
+// than a row fails.
 
 #include <array>
 #include <cstdint>
@@ -28,7 +34,7 @@ struct BmpLayout {
   std::uint64_t pixels_at = 0;                       // where the pixel data begins
   std::array<std::uint32_t, 4> masks{};              // red, green, blue, alpha (16 and 32 bits)
   std::vector<std::array<std::uint8_t, 3>> palette;  // R, G, B
-  bool alpha = false;  // the pixels carry alpha (an alpha mask, or RLE's skipped pixels)
+  bool alpha = false;  // the pixels carry alpha (an alpha mask, RLE's skipped pixels, 32 bits cut short)
 };
 
 // The header: the picture's size and how its pixels are stored.

@@ -123,6 +123,53 @@ TEST(Bmp, runs_skips_and_literal_indices_decode_and_skipped_pixels_stay_clear) {
   EXPECT_EQ(literal, (std::vector<std::uint8_t>{0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}));
 }
 
+TEST(Bmp, pixel_data_cut_short_draws_its_whole_rows_and_leaves_the_rest_black_or_clear) {
+  struct Case {
+    const char* what;
+    BmpRecipe recipe;
+    std::vector<std::uint8_t> pixels;
+    bool alpha;
+  };
+  // Rows of 2 pixels at 24 bits are 8 bytes: a whole bottom row (red, green)
+  // and half of the next.
+  const std::vector<std::uint8_t> row_and_a_half = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255};
+  const Case cases[] = {
+      {"from the bottom: the top rows missing, the one begun among them",
+       {.width = 2, .height = 3, .pixels = row_and_a_half},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0},
+       false},
+      {"from the top: the bottom rows missing",
+       {.width = 2, .height = -3, .pixels = row_and_a_half},
+       {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       false},
+      {"32 bits without alpha: the rows held opaque, the rest clear",
+       {.width = 1, .height = 2, .bits = 32, .pixels = {10, 20, 30, 40}},
+       {0, 0, 0, 0, 30, 20, 10, 255},
+       true},
+      {"runs: what they reach, once that is a row",
+       {.width = 2,
+        .height = 2,
+        .bits = 8,
+        .compression = 1,
+        .palette = {0xFF0000},
+        .colours_used = 1,
+        .pixels = {2, 0, 0, 0, 1}},
+       {0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255},
+       true},
+  };
+  for (const Case& c : cases) {
+    auto file = bmp_file(c.recipe);
+    MemoryBytes bytes(file);
+    auto layout = bmp_layout(bytes);
+    ASSERT_TRUE(layout) << c.what << ": " << layout.error();
+    EXPECT_EQ(layout->alpha, c.alpha) << c.what;
+    std::vector<std::uint8_t> out;
+    auto read = bmp_pixels(bytes, *layout, out);
+    ASSERT_TRUE(read) << c.what << ": " << read.error();
+    EXPECT_EQ(out, c.pixels) << c.what;
+  }
+}
+
 TEST(Bmp, broken_headers_and_short_pixel_data_are_refused) {
   struct Case {
     const char* what;
@@ -158,7 +205,8 @@ TEST(Bmp, broken_headers_and_short_pixel_data_are_refused) {
     ASSERT_FALSE(layout) << c.what;
     EXPECT_EQ(layout.error(), c.failure) << c.what;
   }
-  auto file = bmp_file({.width = 4, .height = 4, .pixels = std::vector<std::uint8_t>(47)});
+  // Less than one row of pixels, stored or run-coded.
+  auto file = bmp_file({.width = 4, .height = 4, .pixels = std::vector<std::uint8_t>(11)});
   MemoryBytes bytes(file);
   auto layout = bmp_layout(bytes);
   ASSERT_TRUE(layout);
@@ -170,7 +218,7 @@ TEST(Bmp, broken_headers_and_short_pixel_data_are_refused) {
                         .compression = 1,
                         .palette = {0},
                         .colours_used = 1,
-                        .pixels = {4, 0, 0, 0, 4}});
+                        .pixels = {3, 0, 0, 0, 4}});
   MemoryBytes run_bytes(runs);
   auto run_layout = bmp_layout(run_bytes);
   ASSERT_TRUE(run_layout);

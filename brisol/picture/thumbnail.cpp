@@ -17,6 +17,7 @@
 #include "brisol/picture/bmp.h"
 #include "brisol/picture/byte_source.h"
 #include "brisol/picture/imaging_failure.h"
+#include "brisol/picture/jpeg_rows.h"
 #include "brisol/picture/orientation.h"
 #include "brisol/picture/picture_format.h"
 #include "brisol/picture/vips_api.h"
@@ -64,9 +65,13 @@ std::uint64_t pixel_bytes(std::uint32_t width, std::uint32_t height) {
 }
 
 // The largest reduced-size decode of a JPEG that still holds the target.
+// The library's reduced picture has its sides rounded down, and a side
+// rounded down to nothing ends the process (an assertion inside it): a
+// picture a few pixels thin must never be shrunk past its thin side (as
+// long as the library, 8.14 here, does not refuse such a shrink itself).
 int jpeg_shrink(std::uint32_t w, std::uint32_t h, std::uint32_t dw, std::uint32_t dh) {
   for (std::uint32_t n : {8u, 4u, 2u}) {
-    if ((w + n - 1) / n >= dw && (h + n - 1) / n >= dh) return static_cast<int>(n);
+    if (w / n >= dw && h / n >= dh) return static_cast<int>(n);
   }
   return 1;
 }
@@ -310,6 +315,39 @@ plim::Result<void> draw(Image image, const Fitting& fitting, const Decoding& dec
   return {};
 }
 
+// A JPEG the picture library gave up on part way (see jpeg_rows.h), drawn
+// from the rows its decoder gives when asked directly; null when it gives
+// none. The pixels are kept in `keep`, which must outlive the image.
+Image decoded_rows(int fd, std::uint64_t size, int shrink, std::uint64_t most_bytes,
+                   std::shared_ptr<std::vector<std::uint8_t>>& keep) {
+  auto rows = jpeg_rows(fd, size, shrink, most_bytes);
+  if (!rows || rows->decoded == 0) return nullptr;
+  try {
+    keep = std::make_shared<std::vector<std::uint8_t>>(std::move(rows->pixels));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  VipsImage* image = api().vips_image_new_from_memory(
+      keep->data(), keep->size(), static_cast<int>(rows->width), static_cast<int>(rows->height),
+      static_cast<int>(rows->bands), VIPS_FORMAT_UCHAR);
+  if (image == nullptr) return nullptr;
+  switch (rows->bands) {
+    case JpegBands::grey:
+      image->Type = VIPS_INTERPRETATION_B_W;
+      break;
+    case JpegBands::cmyk:
+      image->Type = VIPS_INTERPRETATION_CMYK;
+      break;
+    case JpegBands::rgb:
+      image->Type = VIPS_INTERPRETATION_sRGB;
+      break;
+  }
+  if (!rows->profile.empty()) {
+    api().vips_image_set_blob_copy(image, VIPS_META_ICC_NAME, rows->profile.data(), rows->profile.size());
+  }
+  return Image(image);
+}
+
 // Whether a picture drawn as far as its bytes go holds not one row of its
 // own: fewer pixels than a row has differ from the fill, the colour the
 // decoder ends a cut picture in (its last pixel). A decoder given nothing
@@ -438,6 +476,13 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
     if (!image) return decoding.library_fail(ImagingCode::bad_header);
   }
   auto drawn = draw(std::move(image), fitting, decoding, pixels);
+  std::shared_ptr<std::vector<std::uint8_t>> salvaged_rows;  // outlives the image made from them
+  if (!drawn && format == PictureFormat::jpeg) {
+    // The first fault stays the answer unless the rows before it draw.
+    if (Image rows = decoded_rows(fd.get(), file.size(), shrink, total_memory / 2, salvaged_rows)) {
+      if (auto again = draw(std::move(rows), fitting, decoding, pixels)) drawn = again;
+    }
+  }
   if (format != PictureFormat::bmp) library_messages();  // a cut picture's complaints: it is drawn
   if (drawn && format != PictureFormat::bmp && holds_no_row(pixels, tw)) {
     // One colour throughout, or nothing past the header: the strict reading

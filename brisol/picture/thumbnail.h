@@ -4,10 +4,11 @@
 // full-size pixels would need more than half the machine's memory, shrunk by
 // the format's own decoder where it can, scaled to exactly the size the
 // chooser asks for, its embedded colour profile converted to sRGB, and
-// handed back as straight (not premultiplied) RGBA. A JPEG, PNG or TIFF cut
-// short, as an interrupted copy leaves one, is drawn as far as its bytes go,
-// the rest in the format's fill; one that holds no pixel of its picture (its
-// data stops where its pixels begin) fails as damaged.
+// handed back as straight (not premultiplied) RGBA. A picture cut short, as
+// an interrupted copy leaves one, is drawn as far as its bytes go, the rest
+// in the format's fill (a JPEG damaged on the way too, past the damage where
+// its restart markers let the decoder pick up again); one that holds no row
+// of its picture (its data stops where its pixels begin) fails as damaged.
 //
 // Threads: any thread may decode, and decodes run in parallel; each call
 // opens and releases everything it uses, and nothing is remembered between

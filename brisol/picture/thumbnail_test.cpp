@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -218,6 +219,27 @@ TEST(Thumbnail, a_picture_smaller_than_its_thumbnail_keeps_its_size) {
   EXPECT_EQ(got->height, 100u);
 }
 
+// The library's reduced-size decode rounds its sides down, and ends the
+// process when one comes to nothing.
+TEST(Thumbnail, a_picture_a_few_pixels_thin_fits_a_thumbnail_without_losing_its_thin_side) {
+  for (const char* name : {"thin-wide.jpg", "thin-tall.jpg", "one-row.jpg"}) {
+    VAMU_NEED_PICTURE_FILE(name);
+    for (std::uint32_t beam : {16u, 48u}) {
+      PictureSize asked;
+      const SizeChooser choose = [&](PictureSize upright) {
+        auto size = render_size(upright, {"SquareFit", beam, 1920, 1080, 1});
+        if (size) asked = *size;
+        return size;
+      };
+      auto got = thumbnail(picture_file(name), choose, plenty);
+      ASSERT_TRUE(got) << name << ": " << got.error();
+      EXPECT_EQ(std::pair(got->width, got->height),
+                std::pair(std::max(asked.width, 1u), std::max(asked.height, 1u)))
+          << name;
+    }
+  }
+}
+
 TEST(Thumbnail, the_memory_guard_refuses_by_the_full_size_before_decoding) {
   auto huge = thumbnail(picture_file("huge-header.png"), fitted("SquareFit", 120), 16ull << 30);
   EXPECT_EQ(huge.error(),
@@ -258,7 +280,7 @@ TEST(Thumbnail, bad_files_fail_with_the_path_a_message_and_a_code) {
       {"/dev/null", ": Not a regular file (0x80070005)"},
       {picture_file("junk.jpg"), ": no decoder knows this file's format (0x88982F50)"},
       {picture_file("empty.png"), ": no decoder knows this file's format (0x88982F50)"},
-      {picture_file("truncated.bmp"), ": the pixel data ends early (0x88982F60)"},
+      {picture_file("header-alone.bmp"), ": the pixel data ends early (0x88982F60)"},
       {" " + picture_file("rgb8.png"), ": No such file or directory (0x80070002)"},
   };
   for (const Case& c : cases) {
@@ -344,6 +366,56 @@ TEST(Thumbnail, a_picture_cut_short_draws_the_rows_its_bytes_hold_and_the_rest_i
   ASSERT_EQ(std::pair(png->width, png->height), std::pair(300u, 200u));
   EXPECT_EQ(largest_row_difference(rows_of(png->pixels(), 300, 0, 50), rows_of(oracle, 300, 0, 50)), 0);
   EXPECT_EQ(pixel_at(*png, 150, 199), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+// How many pixels differ from an oracle's of the same size.
+std::size_t pixels_differing(const Picture& picture, const std::vector<std::uint8_t>& oracle) {
+  const auto pixels = picture.pixels();
+  if (pixels.size() != oracle.size()) return SIZE_MAX;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at + 4 <= pixels.size(); at += 4)
+    count += std::memcmp(pixels.data() + at, oracle.data() + at, 4) != 0;
+  return count;
+}
+
+// The library gives up on a JPEG after a hundred warnings: one with restart
+// markers gives one for every interval past a cut, and for every interval
+// past a damaged stretch where its decoder lost count of the markers.
+TEST(Thumbnail, a_photograph_with_restart_markers_cut_short_or_damaged_is_drawn_as_the_desktop_draws_it) {
+  struct Case {
+    const char* name;
+    bool cut;
+  };
+  for (const Case& c : {Case{"restarts-cut.jpg", true}, Case{"restarts-damaged.jpg", false},
+                        Case{"restarts-damaged-cut.jpg", true}}) {
+    VAMU_NEED_PICTURE_FILE(c.name);
+    auto got = thumbnail(picture_file(c.name), natural, plenty);
+    ASSERT_TRUE(got) << c.name << ": " << got.error();
+    ASSERT_EQ(std::pair(got->width, got->height), std::pair(320u, 240u)) << c.name;
+    if (c.cut) {
+      EXPECT_EQ(pixel_at(*got, 160, 239), (std::array<int, 4>{128, 128, 128, 255})) << c.name;
+    }
+    // Through the decoder's reduced-size decode as well.
+    auto small = thumbnail(picture_file(c.name), fitted("SquareFit", 32), plenty);
+    ASSERT_TRUE(small) << c.name << ": " << small.error();
+    EXPECT_EQ(std::pair(small->width, small->height), std::pair(32u, 24u)) << c.name;
+    // gdk-pixbuf draws the same, past the damage and down to the cut, but for
+    // the one block where the data stops, which it fills differently.
+    const std::string oracle = std::string(c.name) + ".gdk.rgba";
+    if (!testing::have_picture_file(oracle)) continue;
+    EXPECT_LE(pixels_differing(*got, file_bytes(picture_file(oracle))), 64u) << c.name;
+  }
+}
+
+TEST(Thumbnail, a_bitmap_cut_short_is_drawn_as_the_desktop_draws_it) {
+  for (const char* name :
+       {"cut-rgb24.bmp", "cut-rgb32.bmp", "cut-palette4.bmp", "cut-argb32.bmp", "cut-rle8.bmp"}) {
+    const std::string oracle = std::string(name) + ".gdk.rgba";
+    VAMU_NEED_PICTURE_FILE(oracle);
+    auto got = thumbnail(picture_file(name), natural, plenty);
+    ASSERT_TRUE(got) << name << ": " << got.error();
+    EXPECT_EQ(pixels_differing(*got, file_bytes(picture_file(oracle))), 0u) << name;
+  }
 }
 
 TEST(Thumbnail, a_jpeg_whose_data_stops_where_its_pixels_begin_fails_as_damaged_at_any_size) {

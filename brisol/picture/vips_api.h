@@ -16,18 +16,20 @@
 
 namespace brisol {
 
-#define VAMU_VIPS_FUNCTIONS(X)                                                                              \
-  X(vips_init)                                                                                              \
-  X(vips_cache_set_max)                                                                                     \
-  X(vips_cache_set_max_mem) X(vips_cache_set_max_files) X(vips_concurrency_set) X(vips_block_untrusted_set) \
-      X(vips_error_buffer_copy) X(vips_source_new_from_descriptor) X(vips_jpegload_source)                  \
-          X(vips_pngload_source) X(vips_tiffload_source) X(vips_image_new_from_memory)                      \
-              X(vips_image_copy_memory) X(vips_image_write) X(vips_image_hasalpha) X(vips_image_get_typeof) \
-                  X(vips_premultiply) X(vips_unpremultiply) X(vips_resize) X(vips_cast) X(vips_gravity)     \
-                      X(vips_flip) X(vips_rot) X(vips_icc_transform) X(vips_colourspace)                    \
-                          X(vips_extract_band) X(vips_bandjoin) X(vips_bandjoin2) X(vips_bandjoin_const1)   \
-                              X(vips_linear1) X(vips_multiply) X(vips_round) X(g_object_ref)                \
-                                  X(g_object_unref) X(g_free) X(g_log_set_handler)
+#define VAMU_VIPS_FUNCTIONS(X)                                                                               \
+  X(vips_init)                                                                                               \
+  X(vips_cache_set_max)                                                                                      \
+  X(vips_cache_set_max_mem)                                                                                  \
+  X(vips_cache_set_max_files)                                                                                \
+  X(vips_concurrency_set) X(vips_block_untrusted_set) X(vips_error_buffer_copy)                              \
+      X(vips_source_new_from_descriptor) X(vips_jpegload_source) X(vips_pngload_source)                      \
+          X(vips_tiffload_source) X(vips_image_new_from_memory) X(vips_image_copy_memory)                    \
+              X(vips_image_write) X(vips_image_hasalpha) X(vips_image_get_typeof) X(vips_premultiply)        \
+                  X(vips_unpremultiply) X(vips_resize) X(vips_cast) X(vips_gravity) X(vips_flip) X(vips_rot) \
+                      X(vips_icc_transform) X(vips_colourspace) X(vips_extract_band) X(vips_bandjoin)        \
+                          X(vips_bandjoin2) X(vips_bandjoin_const1) X(vips_linear1) X(vips_multiply)         \
+                              X(vips_round) X(vips_image_set_blob_copy) X(g_object_ref) X(g_object_unref)    \
+                                  X(g_free) X(g_log_set_handler)
 
 struct VipsApi {
 #define VAMU_VIPS_SLOT(name) decltype(&::name) name = nullptr;

@@ -5,23 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <variant>
-
-#include <fmt/format.h>
 
 #include "plim/data.h"
-#include "plim/digests.h"
 #include "plim/json_text.h"
 #include "plim/os_error.h"
 #include "plim/tick_text.h"
 #include "plim/tips.h"
 #include "plim/unique_fd.h"
+#include "tarvo/inventory/whole_file_digests.h"
 #include "tarvo/listing/extension_key.h"
 #include "tarvo/listing/system_path.h"
 #include "tarvo/scout/scout_file.h"
@@ -32,8 +26,6 @@ namespace tarvo::inventory {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr std::size_t threaded_chunk = 65536;
 
 // Milliseconds since 1970 of a file time; none before 1970.
 std::optional<std::uint64_t> millis(std::int64_t seconds, std::uint32_t nanoseconds) {
@@ -50,74 +42,6 @@ void stat_time(Json& stat, const char* key, std::optional<std::uint64_t> ms) {
 std::string_view base_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-using Hasher = std::variant<plim::Sha1Hasher, plim::Sha256Hasher, plim::Blake3Hasher>;
-
-void feed(Hasher& hasher, std::span<const std::uint8_t> chunk) {
-  std::visit([&](auto& h) { h.update(chunk); }, hasher);
-}
-
-// Feeds the chunk to every hasher, on a thread each when `threaded`; every
-// thread is joined before this returns.
-plim::Result<void> hash_chunk(std::vector<Hasher>& hashers, bool threaded, std::span<const std::uint8_t> chunk) {
-  if (!threaded) {
-    for (auto& h : hashers) feed(h, chunk);
-    return {};
-  }
-  std::vector<std::jthread> threads;
-  threads.reserve(hashers.size());
-  try {
-    for (auto& h : hashers) threads.emplace_back([&h, chunk] { feed(h, chunk); });
-  } catch (const std::system_error& error) {
-    return plim::failure(std::string("failed to spawn thread: ") + error.what());
-  }
-  return {};  // the threads are joined as they go
-}
-
-plim::Result<std::size_t> read_some(int fd, std::span<std::uint8_t> into) {
-  for (;;) {
-    const ssize_t n = ::read(fd, into.data(), into.size());
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return plim::failure(plim::last_os_error_text());
-  }
-}
-
-plim::Result<Json> whole_file_digests(int fd, std::uint64_t size, SharedProgress& progress, const Options& options,
-                                      std::span<std::uint8_t> buffer) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) return plim::failure(plim::last_os_error_text());
-  std::vector<Hasher> hashers;
-  if (options.sha1) hashers.emplace_back(plim::sha1_new());
-  if (options.sha256) hashers.emplace_back(plim::sha256_new());
-  if (options.blake3) hashers.emplace_back(plim::blake3_new());
-  std::uint64_t total = 0;
-  while (!progress.is_stopped()) {
-    auto n = read_some(fd, buffer);
-    if (!n) return plim::failure(std::move(n.error()));
-    if (*n == 0) break;
-    const auto chunk = buffer.first(*n);
-    if (auto fed = hash_chunk(hashers, *n >= threaded_chunk && hashers.size() >= 2, chunk); !fed) {
-      return plim::failure(std::move(fed.error()));
-    }
-    total += *n;
-    progress.read = total;
-    progress.bytes += *n;
-    progress.report();
-  }
-  if (total != size && !progress.is_stopped()) {
-    return plim::failure(fmt::format("the file was {} bytes when opened and {} when read", size, total));
-  }
-  Json hash = Json::object();
-  for (auto& h : hashers) {
-    if (auto* sha1 = std::get_if<plim::Sha1Hasher>(&h)) {
-      hash["sha1"] = plim::data_base16(plim::sha1_finish(std::move(*sha1)));
-    } else if (auto* sha256 = std::get_if<plim::Sha256Hasher>(&h)) {
-      hash["sha256"] = plim::data_base32(plim::sha256_finish(std::move(*sha256)));
-    } else if (auto* blake3 = std::get_if<plim::Blake3Hasher>(&h)) {
-      hash["blake3"] = plim::data_base32(plim::blake3_finish(std::move(*blake3)));
-    }
-  }
-  return hash;
 }
 
 bool is_number_text(std::string_view text, double& value) {
@@ -206,7 +130,8 @@ plim::Result<EntryLine> file_entry(const WalkItem& item, SharedProgress& progres
   if (!S_ISREG(st.stx_mode)) return plim::failure("not a regular file");
 
   Json stat = Json::object();
-  if ((st.stx_mask & STATX_BTIME) != 0) stat_time(stat, "created", millis(st.stx_btime.tv_sec, st.stx_btime.tv_nsec));
+  if ((st.stx_mask & STATX_BTIME) != 0)
+    stat_time(stat, "created", millis(st.stx_btime.tv_sec, st.stx_btime.tv_nsec));
   stat_time(stat, "modified", millis(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec));
   stat_time(stat, "accessed", millis(st.stx_atime.tv_sec, st.stx_atime.tv_nsec));
   stat_time(stat, "changed", millis(st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec));

@@ -10,19 +10,20 @@
 // or indented by two spaces.
 //
 // Threads: runs on the run's thread. With at least two digests on, each
-// chunk of 64 KiB or more is digested on one short-lived thread per digest,
-// all joined before the next read. The SharedProgress is kept current
-// (path, size, read, bytes) and its stopped flag is looked at before every
-// read of the digests; a stop there answers at once, the line without its
-// tips digest and probe (the run writes nothing for such a file).
+// chunk of 64 KiB or more is digested by all of them at once, beside the
+// run's thread on threads that last for the file's digests (see
+// whole_file_digests.h), all done before the next read. The SharedProgress
+// is kept current (path, size, read, bytes) and its stopped flag is looked
+// at before every read of the digests; a stop there answers at once, the
+// line without its tips digest and probe (the run writes nothing for such a
+// file).
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "plim/result.h"
 #include "tarvo/inventory/records.h"
@@ -31,8 +32,8 @@
 namespace tarvo::inventory {
 
 struct EntryLine {
-  std::string tips;         // 52 base32 characters, or "-" for an empty file
-  std::uint64_t size = 0;   // as opened
+  std::string tips;        // 52 base32 characters, or "-" for an empty file
+  std::uint64_t size = 0;  // as opened
   nlohmann::json record;
 };
 

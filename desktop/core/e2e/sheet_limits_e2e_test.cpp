@@ -328,9 +328,10 @@ TEST(SheetLimits,
   NEED(page);
 
   EXPECT_EQ(open_desktop(page, "(1 did not load)"),
-            nlohmann::json::parse(R"(["a-cut-end.jpg", "b-cut-tenth.jpg"])"));
+            nlohmann::json::parse(R"(["a-cut-end.jpg", "b-cut-tenth.jpg", "b-restarts-damaged.jpg"])"));
   // Each tile shows the gradient from the top; the one missing its last
-  // tenth ends in the decoder's grey where its bytes end.
+  // tenth ends in the decoder's grey where its bytes end, and the one with
+  // restart markers goes on past its damaged stretch down to its cut.
   const std::vector<double> at = {0.1, 0.5, 0.85, 0.98};
   const auto end = row_colours(page, tile_canvas("a-cut-end.jpg"), at);
   ASSERT_EQ(end.size(), 4u) << "no tile canvas for a-cut-end.jpg";
@@ -340,6 +341,11 @@ TEST(SheetLimits,
   ASSERT_EQ(tenth.size(), 4u) << "no tile canvas for b-cut-tenth.jpg";
   EXPECT_TRUE(navy(tenth[0]) && more_red_than_blue(tenth[1]) && grey(tenth[3]))
       << tenth[0] << " " << tenth[1] << " " << tenth[3];
+  const std::vector<double> past_the_damage = {0.1, 0.6, 0.9};
+  const auto restarts = row_colours(page, tile_canvas("b-restarts-damaged.jpg"), past_the_damage);
+  ASSERT_EQ(restarts.size(), 3u) << "no tile canvas for b-restarts-damaged.jpg";
+  EXPECT_TRUE(navy(restarts[0]) && more_red_than_blue(restarts[1]) && grey(restarts[2]))
+      << restarts[0] << " " << restarts[1] << " " << restarts[2];
 
   // The table shows each at its own size, drawn the same way; the random
   // bytes are the placeholder.
@@ -364,6 +370,16 @@ TEST(SheetLimits,
   EXPECT_TRUE(navy(card_tenth[0]) && grey(card_tenth[3])) << card_tenth[0] << " " << card_tenth[3];
 
   desktop.run("xdotool key Next");
+  ASSERT_TRUE(eventually([&] { return (shown = table_shows(page, "b-restarts-damaged.jpg")).is_object(); }))
+      << "no flip";
+  EXPECT_EQ(shown["placeholder"], false);
+  EXPECT_NE(as<std::string>(shown["caption"]).find("4000 \u00d7 3000"), std::string::npos) << shown.dump();
+  const auto card_restarts = row_colours(page, shown_on_the_table, past_the_damage);
+  ASSERT_EQ(card_restarts.size(), 3u) << "the table shows no canvas for b-restarts-damaged.jpg";
+  EXPECT_TRUE(navy(card_restarts[0]) && more_red_than_blue(card_restarts[1]) && grey(card_restarts[2]))
+      << card_restarts[0] << " " << card_restarts[1] << " " << card_restarts[2];
+
+  desktop.run("xdotool key Next");
   ASSERT_TRUE(eventually([&] { return (shown = table_shows(page, "c-random.jpg")).is_object(); }))
       << "no flip";
   EXPECT_EQ(shown["placeholder"], true) << shown.dump();
@@ -378,7 +394,7 @@ TEST(SheetLimits,
   EXPECT_NE(log.find("drawn by the core: the engine drew nothing of it"), std::string::npos) << log;
 }
 
-TEST(SheetLimits, damaged_bitmaps_are_drawn_as_the_core_reads_them_or_counted_never_passed_off_blank) {
+TEST(SheetLimits, damaged_bitmaps_are_drawn_as_the_core_reads_them_never_passed_off_blank) {
   Desktop desktop;
   NEED(desktop);
   ASSERT_TRUE(make_from(desktop, "python3", "make_damaged_bitmaps.py"));
@@ -386,13 +402,15 @@ TEST(SheetLimits, damaged_bitmaps_are_drawn_as_the_core_reads_them_or_counted_ne
   NEED(page);
 
   // The engine draws nothing of any of the damaged ones. The core draws
-  // those whose runs go past the picture or whose indices pass the palette;
-  // runs that end early it cannot read, and they are counted.
-  const auto cells = open_desktop(page, "(2 did not load)");
-  EXPECT_EQ(cells, nlohmann::json::parse(R"(["badrle.bmp", "badrle4.bmp", "badrle4bis.bmp", "badrlebis.bmp",
-    "pal8badindex.bmp", "whole-rle8.bmp"])"));
+  // them all, as the desktop's own decoder does: runs that go past the
+  // picture, indices past the palette, and runs that end early as far as
+  // they reached.
+  const auto cells = open_desktop(page, "Images 1 through 8 of 8");
+  EXPECT_EQ(cells, nlohmann::json::parse(R"(["badrle.bmp", "badrle4.bmp", "badrle4bis.bmp", "badrle4ter.bmp",
+    "badrlebis.bmp", "badrleter.bmp", "pal8badindex.bmp", "whole-rle8.bmp"])"));
   // Each tile shows its stripes, red on the left and blue beside it, as far
-  // as its runs reached (the top half of those that moved out).
+  // as its runs reached (the bottom half of those that moved out or ended
+  // early).
   for (const auto& cell : cells) {
     const std::string name = cell;
     const auto counts = page.script(
@@ -413,13 +431,7 @@ TEST(SheetLimits, damaged_bitmaps_are_drawn_as_the_core_reads_them_or_counted_ne
   std::string log;
   EXPECT_TRUE(eventually([&] { return (log = desktop.exit_log()).find(" bucket ") != std::string::npos; }))
       << "no log with a bucket row";
-  const auto refusals = refusals_in(log);
-  ASSERT_EQ(refusals.size(), 2u) << log;
-  for (const char* name : {"badrleter.bmp", "badrle4ter.bmp"}) {
-    ASSERT_EQ(refusals.count(name), 1u) << name << "\n" << log;
-    EXPECT_TRUE(refusals.at(name).ends_with(": the pixel data ends early (0x88982F60))"))
-        << refusals.at(name);
-  }
+  EXPECT_TRUE(refusals_in(log).empty()) << log;
 }
 
 }  // namespace
