@@ -1,25 +1,11 @@
 #include "tarvo/scout/byte_classes.h"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <limits>
 
 namespace tarvo::scout {
 namespace {
-
-enum Class : std::uint8_t { Nul, Control, Printable, High };
-
-constexpr std::array<std::uint8_t, 256> classes = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (unsigned b = 0; b < 256; ++b) {
-    std::uint8_t c = Control;
-    if (b == 0) c = Nul;
-    else if ((b >= 9 && b <= 13) || b == 27 || (b >= 32 && b <= 126)) c = Printable;
-    else if (b >= 128) c = High;
-    table[b] = c;
-  }
-  return table;
-}();
 
 constexpr std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
 
@@ -28,10 +14,33 @@ std::uint32_t saturate(std::uint64_t value) { return static_cast<std::uint32_t>(
 }  // namespace
 
 Counts count_byte_classes(Bytes tip) {
-  std::uint64_t by_class[4] = {};
-  for (const std::uint8_t b : tip) ++by_class[classes[b]];
-  return {saturate(by_class[Nul]), saturate(by_class[Control]), saturate(by_class[Printable]),
-          saturate(by_class[High])};
+  // Counted without the table, in blocks small enough for 32-bit sums, so
+  // that the compiler turns the loop into vector code (this file is built
+  // with vectorising on): an inventory of small files spent half its time
+  // here when each byte added one to a counter chosen by a table.
+  constexpr std::size_t block = std::size_t{1} << 20;
+  std::uint64_t nul = 0;
+  std::uint64_t printable = 0;
+  std::uint64_t high = 0;
+  const std::uint8_t* bytes = tip.data();
+  for (std::size_t start = 0; start < tip.size(); start += block) {
+    const std::size_t end = std::min(tip.size(), start + block);
+    std::uint32_t block_nul = 0;
+    std::uint32_t block_printable = 0;
+    std::uint32_t block_high = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const std::uint8_t b = bytes[i];
+      block_nul += static_cast<std::uint32_t>(b == 0);
+      block_high += static_cast<std::uint32_t>(b >> 7);
+      block_printable += static_cast<std::uint32_t>((static_cast<std::uint8_t>(b - 32) < 95) |
+                                                    (static_cast<std::uint8_t>(b - 9) < 5) | (b == 27));
+    }
+    nul += block_nul;
+    printable += block_printable;
+    high += block_high;
+  }
+  const std::uint64_t control = tip.size() - nul - printable - high;
+  return {saturate(nul), saturate(control), saturate(printable), saturate(high)};
 }
 
 TextOrBinary text_or_binary(Bytes tip, const Counts& counts) {
