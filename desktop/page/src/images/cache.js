@@ -15,6 +15,7 @@ import { platformName } from '../lib/platform.js'
 import { point } from '../window/point.js'
 import { pictureRead } from './drawing_limit.js'
 import { coreResource, diskResource, govern } from './governor.js'
+import { pictureHeader } from './picture_header.js'
 import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
 import { drawnByCore, drawnInstead } from './undrawn_pictures.js'
@@ -36,6 +37,7 @@ function makeRecord(path) {
     path,
     native: pictureKind(pathExtension(path), platformName()) === 'native',
     blob: undefined,
+    header: undefined,
     url: '',
     element: undefined,
     natural: undefined,
@@ -73,6 +75,7 @@ async function cacheRead(record) {
   try {
     const bytes = await govern(diskResource, () => pictureRead(record.path))
     record.loaded = now()
+    record.header = pictureHeader(bytes)
     // The answer's own buffer becomes the blob: no copy of the bytes here.
     record.blob = new Blob([bytes], { type: typeRow(pathExtension(record.path))?.mime ?? 'application/octet-stream' })
     record.blobBytes = record.blob.size

@@ -121,9 +121,10 @@ export function makeFlow(files, settings, {
   // the decode is a bitmap of its own, closed once the canvas is painted: a
   // picture an image element decoded leaves the web engine about a megabyte
   // a camera photograph, however soon the element lets go; a closed bitmap
-  // leaves nothing. The header's size, read first, lets a picture more than
-  // twice its target's width be decoded straight to the size the halving
-  // steps would bring it to.
+  // leaves nothing. The header's size, read first (from the bytes the cache
+  // holds where it can, picture_header.js), lets a picture more than twice
+  // its target's width be decoded straight to the size the halving steps
+  // would bring it to.
   async function pageJob(tile) {
     if (discarded) return
     const begun = now()
@@ -135,7 +136,7 @@ export function makeFlow(files, settings, {
         refuse(tile, reasonOf(record.error))
         return
       }
-      const header = await headerSize(record.url)
+      const header = record.header ?? (await headerSize(record.url))
       if (isGone(canvasOf(tile))) return
       const pool = isDrawing(tile.path) ? null : decoders
       let made
