@@ -3,10 +3,13 @@
 // by side off the page's main thread, which only paints what they hand back
 // and stays free for the keys.
 //
-// Each worker takes one request at a time. A worker left idle for a while,
-// or that has made a good many thumbnails, is ended, and with it everything
-// its decodes left in the web process (its own script heap among them, whose
-// collections come seldom); the next request starts another.
+// Each worker takes one request at a time. A worker left idle for a while
+// is ended, and with it everything its decodes left in the web process; the
+// next request starts another. A busy worker is never ended: WebKit 2.50
+// keeps part of every worker ended with terminate() (its bug 313389), and
+// with a worker ended every 250 pictures, twelve pages of 2,000 small PNGs
+// took the renderer from 295 to 684 MiB, where kept workers held it at
+// about 310.
 //
 // A worker that cannot start, or
 // fails as a whole (its script not loaded, its thread gone), takes no more
@@ -22,13 +25,10 @@ export const workersUnavailable = 'decoder workers: not available'
 
 // How long a worker waits for its next request before it is ended.
 export const workerIdleMilliseconds = 10_000
-// How many answers a worker gives before it is ended.
-export const workerAnswers = 250
-
 // start(): a new worker (a Worker, or anything with postMessage, terminate
 // and addEventListener of "message", "error" and "messageerror").
 export function makeDecoderPool({
-  start = startDecoderWorker, size = governorLimit, idleMilliseconds = workerIdleMilliseconds, answers = workerAnswers,
+  start = startDecoderWorker, size = governorLimit, idleMilliseconds = workerIdleMilliseconds,
 } = {}) {
   const idle = []
   const waiting = []
@@ -47,13 +47,11 @@ export function makeDecoderPool({
 
   function make() {
     const worker = start()
-    worker.answered = 0
     made += 1
     worker.addEventListener('message', ({ data }) => {
       const job = worker.pending
       if (!job || data?.id !== job.id) return
       worker.pending = undefined
-      worker.answered += 1
       if (data.error !== undefined) job.reject(data.error)
       else job.resolve(data)
       give(worker)
@@ -83,12 +81,6 @@ export function makeDecoderPool({
 
   function give(worker) {
     if (broken) return
-    if (worker.answered >= answers) {
-      retire(worker)
-      const job = waiting.shift()
-      if (job) dispatch(job)
-      return
-    }
     const job = waiting.shift()
     if (job) {
       send(worker, job)

@@ -96,16 +96,16 @@ describe('the decoder pool', () => {
     expect((await fourth).natural).toEqual({ x: 4, y: 4 })
   })
 
-  it('ends a worker once it has given its answers, and the picture waiting goes to a new one', async () => {
+  it('keeps a busy worker however many pictures it makes', async () => {
     const { made, start } = standIns()
-    const pool = makeDecoderPool({ start, size: 1, answers: 2 })
-    const asked = [1, 2, 3].map((n) => pool.decode({ n }))
-    for (const n of [0, 1]) made[0].answer({ id: made[0].sent[n].id, natural: { x: n, y: n } })
-    expect(made[0].terminated).toBe(true)
-    expect(made).toHaveLength(2)
-    expect(made[1].sent.map((data) => data.n)).toEqual([3])
-    made[1].answer({ id: made[1].sent[0].id, natural: { x: 3, y: 3 } })
-    expect((await Promise.all(asked)).map((answer) => answer.natural.x)).toEqual([0, 1, 3])
+    const pool = makeDecoderPool({ start, size: 1 })
+    for (let n = 0; n < 1000; n += 1) {
+      const asked = pool.decode({ n })
+      made[0].answer({ id: made[0].sent[n].id, natural: { x: n, y: n } })
+      expect((await asked).natural.x).toBe(n)
+    }
+    expect(made).toHaveLength(1)
+    expect(made[0].terminated).toBe(false)
     expect(pool.load()).toEqual({ workers: 1, idle: 1 })
   })
 
