@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brisol/allocator.h"
+#include "brisol/picture/vips_environment.h"
 #include "brisol/sandbox/sandboxed_run.h"
 #include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
@@ -89,6 +90,7 @@ int run_window_process(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  brisol::vips_environment_prepare();
   brisol::this_program_runs_the_sandboxed_child();
   switch (choose_role(argc, argv)) {
     case Role::Inventory: inventory_main();
