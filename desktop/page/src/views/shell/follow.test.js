@@ -79,11 +79,17 @@ describe('what follows the view', () => {
     expect(fake.argumentsOf('page.keep_place')).toEqual([
       { place: { folder: '/p/a', image: '', page: { folder: '/p/a', index: 0 } } },
     ])
+    // A sheet that leaves its page keeps the place it had.
+    pagerPage.value = []
+    await changed()
+    expect(fake.argumentsOf('page.keep_place')).toHaveLength(1)
+    pagerPage.value = [{ folder: '/p/a', index: 0, first: 1, total: 3, files: [] }]
+    await changed()
     for (const stop of shell.stops.splice(0)) stop()
     currentImage.value = '/p/a/2.jpg'
     shell.state.view = 'Table'
     await changed()
-    expect(fake.argumentsOf('page.keep_place')).toHaveLength(1)
+    expect(fake.argumentsOf('page.keep_place')).toHaveLength(2)
     expect(fake.argumentsOf('touch_block')).toHaveLength(1)
   })
 })
