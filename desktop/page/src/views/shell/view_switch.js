@@ -1,6 +1,7 @@
-// The switches between views. The Table view is shown in full screen behind
-// the curtain; the other views share the decorated window and switch without
-// it.
+// The switches between views. Going to or from the Table view changes full
+// screen behind the curtain (only the preview a window starts with is a table
+// out of full screen); the other views share the decorated window and switch
+// without it.
 
 import { settingsStore } from '../../lib/settings.js'
 import { call } from './shell_host.js'
