@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -58,7 +60,23 @@ bool is_number_text(std::string_view text, double& value) {
   return end == copy.c_str() + copy.size();
 }
 
+bool is_link(int folder, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A link found where the listing saw a file: its entry, as the walk gives a
+// link's.
+EntryLine link_line() {
+  EntryLine line;
+  line.tips = "-";
+  line.record = Json{{"kind", std::string(kind_name(EntryKind::Link))}};
+  return line;
+}
+
 }  // namespace
+
+std::string held_file_path(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
 
 std::string record_text(const Json& record, bool indent) {
   try {
@@ -119,15 +137,27 @@ plim::Result<EntryLine> file_entry(const WalkItem& item, SharedProgress& progres
   progress.report();
 
   if (holds_nul(item.path)) return plim::failure(nul_in_path_text);
-  // Not blocking: should the entry have become a FIFO since the listing, the
-  // open must not wait for a writer.
-  plim::UniqueFd fd(::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) return plim::failure(plim::last_os_error_text());
+  // By its name in the folder the walk holds, never through a link, and
+  // only while it is the file the listing saw. Not blocking: should the
+  // entry have become a FIFO since the listing, the open must not wait for a
+  // writer.
+  const std::string name(item.folder == AT_FDCWD ? std::string_view(item.path) : base_name(item.path));
+  plim::UniqueFd fd(
+      ::openat(item.folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!fd) {
+    const int error = errno;
+    if (error == ELOOP && is_link(item.folder, name)) return link_line();
+    return plim::failure(plim::os_error_text(error));
+  }
   struct statx st {};
   if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
     return plim::failure(plim::last_os_error_text());
   }
   if (!S_ISREG(st.stx_mode)) return plim::failure("not a regular file");
+  const bool known = item.device != 0 || item.inode != 0;
+  if (known && (makedev(st.stx_dev_major, st.stx_dev_minor) != item.device || st.stx_ino != item.inode)) {
+    return plim::failure(std::string(replaced_text));
+  }
 
   Json stat = Json::object();
   if ((st.stx_mask & STATX_BTIME) != 0)
@@ -174,8 +204,10 @@ plim::Result<EntryLine> file_entry(const WalkItem& item, SharedProgress& progres
   }
 
   if (probe_wanted(tip->kind, item.path, options.video)) {
-    fd.reset();
-    line.record["ffmpeg"] = probe ? probe(probe_path(item.path)) : Json{{"error", "no media probe"}};
+    // The library opens what it is given by name: the name of the file held
+    // open here, so that it reads this file and no other.
+    line.record["ffmpeg"] =
+        probe ? probe(probe_path(held_file_path(fd.get()))) : Json{{"error", "no media probe"}};
   }
   return line;
 }

@@ -2,8 +2,12 @@
 // The record of one regular file: what the file system says of it (its
 // times, hard links, whether it is hidden), the scout's Tip, the optional
 // whole-file digests, the tips digest and, for video, the media probe's
-// word. The file is opened once, for everything but the probe, which opens
-// it again by path after it has been closed.
+// word. The file is opened once, by its name in the folder the walk holds
+// and never through a link, and only while it is the file the listing saw
+// (else "replaced since its folder was listed"); a link found in its place
+// answers the entry of a link, as the walk gives it. The probe opens the
+// file again through the descriptor held open ("/proc/self/fd/N"), which
+// leads to the same file whatever has taken its name since.
 //
 // Every JSON object here is an nlohmann::json, whose members stay sorted by
 // the bytes of their keys at every level; `record_text` writes them compact
@@ -55,6 +59,9 @@ bool probe_wanted(std::string_view kind, std::string_view path, const std::vecto
 // The "ffmpeg" value of a probe's three texts.
 nlohmann::json probe_record(std::string_view duration, std::string_view format, std::string_view tracks);
 nlohmann::json keep_track_keys(const nlohmann::json& tracks);
+
+// The path that leads to the file held open by `descriptor` in this process.
+std::string held_file_path(int descriptor);
 
 // A relative path gets "./" in front so that the media library cannot take
 // its start for a protocol ("fd://", "av://") or an option.

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,16 +52,28 @@ WalkItem file_item(const std::string& path) {
   return item;
 }
 
+// Which file a path leads to: device and inode.
+std::pair<dev_t, ino_t> identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino};
+}
+
 struct Entry {
   std::shared_ptr<SharedProgress> progress = make_shared_progress();
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(read_buffer_size);
   std::vector<std::string> probed;
+  std::vector<std::pair<dev_t, ino_t>> probed_files;  // what each probed path led to then
 
-  plim::Result<EntryLine> of(const std::string& path, const Options& options) {
-    return file_entry(file_item(path), *progress, options, buffer, [this](const std::string& p) {
+  plim::Result<EntryLine> of(const WalkItem& item, const Options& options) {
+    return file_entry(item, *progress, options, buffer, [this](const std::string& p) {
       probed.push_back(p);
+      probed_files.push_back(identity(p));
       return json{{"format", "stub"}};
     });
+  }
+  plim::Result<EntryLine> of(const std::string& path, const Options& options) {
+    return of(file_item(path), options);
   }
 };
 
@@ -206,7 +221,8 @@ TEST(InventoryFileEntry, a_stop_during_the_digests_of_a_video_answers_without_pr
   options.sha1 = options.sha256 = options.blake3 = false;
   const auto written = undigested.of(path, options);
   ASSERT_TRUE(written) << written.error();
-  EXPECT_EQ(undigested.probed, std::vector<std::string>{path});
+  ASSERT_EQ(undigested.probed.size(), 1u);
+  EXPECT_EQ(undigested.probed_files[0], identity(path));
   EXPECT_EQ(written->tips.size(), 52u);
 }
 
@@ -222,6 +238,96 @@ TEST(InventoryFileEntry, what_cannot_be_opened_as_a_regular_file_is_a_failure) {
   EXPECT_EQ(fifo.error(), "not a regular file");
 }
 
+// The file as the walk answered it, its folder still held, then changed
+// before it is read: a link in its place is a link and is not followed,
+// another file is not read in its place, and a probe reaches the file that
+// was opened even when another takes its name.
+TEST(InventoryFileEntry, a_file_is_read_only_while_it_is_the_file_its_folder_listed) {
+  TempTree outside;
+  const std::string secret = outside.file("secret.mp4", "secret bytes");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    std::string outcome;  // "link", "listed" (the listed file is read) or the failure
+  };
+  const Case cases[] = {
+      {"swapped for a link",
+       [&](const std::string& p) {
+         std::filesystem::rename(p, p + "-old");
+         std::filesystem::create_symlink(secret, p);
+       },
+       "link"},
+      {"swapped for another file",
+       [](const std::string& p) {
+         std::filesystem::rename(p, p + "-old");
+         std::ofstream(p) << "other";
+       },
+       "replaced since its folder was listed"},
+      {"its folder swapped for a link",
+       [&](const std::string& p) {
+         const std::string folder = std::filesystem::path(p).parent_path();
+         std::filesystem::rename(folder, folder + "-old");
+         std::filesystem::create_directory_symlink(outside.root(), folder);
+         std::filesystem::copy_file(secret, outside.path("clip.mp4"));
+       },
+       "listed"},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.file("in/clip.mp4", "film");
+    const auto film = identity(tree.path("in/clip.mp4"));
+    Walker walker = walk_begin(tree.root());
+    std::optional<WalkItem> item;
+    while ((item = walk_next(walker)) && item->kind != EntryKind::File) {
+    }
+    ASSERT_TRUE(item) << c.name;
+    c.change(item->path);
+    Options options;
+    options.video = {".mp4"};
+    Entry entry;
+    const auto line = entry.of(*item, options);
+    if (c.outcome == "link") {
+      ASSERT_TRUE(line) << c.name << ": " << line.error();
+      EXPECT_EQ(line->tips, "-");
+      EXPECT_EQ(line->size, 0u);
+      EXPECT_EQ(line->record, (json{{"kind", "Link"}})) << c.name;
+      EXPECT_TRUE(entry.probed.empty()) << c.name;
+    } else if (c.outcome == "listed") {
+      ASSERT_TRUE(line) << c.name << ": " << line.error();
+      EXPECT_EQ(line->size, 4u) << c.name;
+      ASSERT_EQ(entry.probed_files.size(), 1u) << c.name;
+      EXPECT_EQ(entry.probed_files[0], film) << c.name;
+    } else {
+      ASSERT_FALSE(line) << c.name << ": " << line->record.dump();
+      EXPECT_EQ(line.error(), c.outcome) << c.name;
+      EXPECT_TRUE(entry.probed.empty()) << c.name;
+    }
+    std::filesystem::remove(outside.path("clip.mp4"));
+  }
+
+  TempTree tree;
+  tree.file("in/clip.mp4", "film");
+  Walker walker = walk_begin(tree.root());
+  std::optional<WalkItem> item;
+  while ((item = walk_next(walker)) && item->kind != EntryKind::File) {
+  }
+  ASSERT_TRUE(item);
+  const auto film = identity(item->path);
+  Options options;
+  options.video = {".mp4"};
+  Entry entry;
+  const auto line = file_entry(*item, *entry.progress, options, entry.buffer, [&](const std::string& p) {
+    // The name now leads out of the tree; the probe's path does not.
+    std::filesystem::rename(item->path, item->path + "-old");
+    std::filesystem::create_symlink(secret, item->path);
+    entry.probed_files.push_back(identity(p));
+    return json{{"format", "stub"}};
+  });
+  ASSERT_TRUE(line) << line.error();
+  ASSERT_EQ(entry.probed_files.size(), 1u);
+  EXPECT_EQ(entry.probed_files[0], film);
+}
+
 TEST(InventoryFileEntry, video_by_extension_is_probed_after_the_scout) {
   TempTree tree;
   Options options;
@@ -231,7 +337,8 @@ TEST(InventoryFileEntry, video_by_extension_is_probed_after_the_scout) {
   ASSERT_TRUE(named);
   EXPECT_EQ(named->record.at("ffmpeg"), (json{{"format", "stub"}}));
   ASSERT_EQ(entry.probed.size(), 1u);
-  EXPECT_EQ(entry.probed[0], tree.path("clip.MP4"));
+  EXPECT_TRUE(entry.probed[0].starts_with("/proc/self/fd/")) << entry.probed[0];
+  EXPECT_EQ(entry.probed_files[0], identity(tree.path("clip.MP4")));
   const auto dotted = entry.of(tree.file(".mp4", "x"), options);
   ASSERT_TRUE(dotted);
   EXPECT_FALSE(dotted->record.contains("ffmpeg"));

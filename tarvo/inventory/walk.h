@@ -12,8 +12,20 @@
 // `Refused` item that says so, the root among them. The root alone follows
 // links.
 //
+// Below the root nothing is reached by its path: a folder is opened relative
+// to its parent's descriptor, never through a link, and entered only while
+// it is still the folder the listing saw (its device and inode), so that a
+// folder swapped for a link while the walk is elsewhere cannot lead it out of
+// the tree. A link or file found in its place is answered as what it is; any
+// other folder is a `Refused` item. The walker holds the descriptors of the
+// root and of the deepest folders on its way down, at most `held_folders`;
+// it reopens a parent it let go through "..", or else from the nearest one it
+// holds, each step checked the same way.
+//
 // The walk never fails: what it cannot look at becomes a `Refused` item with
 // the system's text, and it goes on. A Walker belongs to one thread.
+
+#include <fcntl.h>
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plim/unique_fd.h"
 #include "tarvo/listing/pseudo_file_systems.h"
 
 namespace tarvo::inventory {
@@ -29,6 +42,12 @@ enum class EntryKind { File, Folder, Link, Cloud, Reparse, Unreachable, Refused 
 
 // The detail of a folder on a pseudo file system.
 inline constexpr std::string_view pseudo_file_system_text = "a pseudo file system, not walked";
+// The detail of a folder, and the failure of a file, that another took the
+// place of after its folder was listed.
+inline constexpr std::string_view replaced_text = "replaced since its folder was listed";
+
+// The most folder descriptors one walk holds at once.
+inline constexpr std::size_t held_folders = 64;
 
 // "File", "Folder", "Link", ...: the record's "kind".
 std::string_view kind_name(EntryKind kind);
@@ -41,6 +60,10 @@ struct WalkItem {
   // Which file it is (from the listing), to know the output file by identity.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The descriptor of the folder that holds the entry, the walker's own and
+  // valid until its next call: the entry is opened relative to it by its
+  // name. AT_FDCWD (an item made elsewhere) opens the path as it is.
+  int folder = AT_FDCWD;
 };
 
 class Walker {
@@ -53,16 +76,30 @@ class Walker {
 
  private:
   struct Listed {
+    std::string path;
+    std::uint64_t device = 0;  // as listed
+    std::uint64_t inode = 0;
+    plim::UniqueFd descriptor;  // let go on deep walks, then reopened
     std::vector<WalkItem> items;
     std::vector<WalkItem> subfolders;
     std::size_t next_item = 0;
     std::size_t next_subfolder = 0;
   };
-  // Lists the folder and answers its own item, or a Refused one.
-  WalkItem list_folder(const std::string& path, const WalkItem& own);
+  // Lists the open folder and answers its own item, or a Refused one.
+  WalkItem list_folder(plim::UniqueFd descriptor, const WalkItem& own);
+  // Opens a subfolder of the folder on top, or answers what stands there.
+  WalkItem enter(WalkItem sub);
+  // Lets go of the shallowest held descriptors beyond the bound.
+  void let_go();
+  // Holds the descriptor of the folder on top again, or answers the Refused
+  // item of the folder that is no longer where it was listed (every folder
+  // from it up is then dropped).
+  std::optional<WalkItem> hold_top(plim::UniqueFd child);
+  WalkItem with_folder(WalkItem item) const;
 
   std::optional<std::string> root_;
   std::vector<Listed> stack_;
+  std::size_t held_ = 0;
   PseudoFileSystems pseudo_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -170,6 +171,71 @@ TEST(InventorySandbox, names_that_are_not_utf8_lead_back_to_their_files_in_and_o
   }
 }
 
+// While the digests of a-slow run, b-folder is swapped for a link that leads
+// out of the tree, and a file still to come in a-slow for a link to a file
+// outside: both are entries of links, and nothing beyond them is read. The
+// run is held on a-slow by a sparse file too big to digest in the test's
+// time; once the swap is done, it is cut short, so the run goes on.
+TEST(InventorySandbox, a_folder_or_file_swapped_for_a_link_during_the_run_is_a_link_in_both_modes) {
+  for (const bool sandbox : {false, true}) {
+    const Scratch scratch;
+    scratch.write("outside/doc/stolen.txt", "not in the tree");
+    scratch.write("outside/secret.txt", "not in the tree either");
+    scratch.write("tree/a-slow/0-small", "small");
+    scratch.sparse("tree/a-slow/big", off_t{64} << 30);
+    scratch.write("tree/a-slow/z-file", "a file of the tree");
+    scratch.write("tree/b-folder/in.txt", "in the tree");
+    if (std::system(("command -v ffmpeg >/dev/null && " VAMU_SOURCE_DIR "/brisol/media/testing/make_clips " +
+                     scratch.path("tree/a-slow/clips") + " >/dev/null 2>&1")
+                        .c_str()) != 0) {
+      std::puts("ffmpeg is missing: the tree has no clips for the media probe");
+    }
+    inv::Options options;
+    options.sha1 = options.sha256 = options.blake3 = true;
+    options.video = {".mp4"};
+    options.sandbox = sandbox;
+    const std::string output = scratch.path("out.txt");
+    WorkerEnd end;
+    std::thread run([&] { end = command_line_inventory(request_line(scratch.tree(), output, options)); });
+    // The entry before the big file is written once the big file is next.
+    const auto give_up = Clock::now() + std::chrono::seconds(120);
+    while (scratch.text("out.txt").find("/a-slow/0-small\"") == std::string::npos && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    fs::rename(scratch.path("tree/b-folder"), scratch.path("b-folder-moved"));
+    fs::create_directory_symlink(scratch.path("outside/doc"), scratch.path("tree/b-folder"));
+    fs::rename(scratch.path("tree/a-slow/z-file"), scratch.path("z-file-moved"));
+    fs::create_symlink(scratch.path("outside/secret.txt"), scratch.path("tree/a-slow/z-file"));
+    ASSERT_EQ(::truncate(scratch.path("tree/a-slow/big").c_str(), 0), 0);
+    run.join();
+    ASSERT_EQ(end.code, 0) << end.err;
+
+    const std::string lines = scratch.text("out.txt");
+    std::map<std::string, std::string> records;  // path: the line's record
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) records[entry_path(line)] = line;
+    const std::string tree = scratch.tree();
+    const std::string link_entry = R"( 0 {"kind":"Link"})";
+    ASSERT_TRUE(records.contains(tree + "/b-folder")) << "sandbox " << sandbox << ":\n" << lines;
+    EXPECT_TRUE(records[tree + "/b-folder"].ends_with(link_entry)) << records[tree + "/b-folder"];
+    ASSERT_TRUE(records.contains(tree + "/a-slow/z-file")) << lines;
+    EXPECT_TRUE(records[tree + "/a-slow/z-file"].ends_with(link_entry)) << records[tree + "/a-slow/z-file"];
+    for (const auto& [path, line] : records) {
+      EXPECT_FALSE(path.starts_with(tree + "/b-folder/")) << "sandbox " << sandbox << ": " << line;
+      EXPECT_TRUE(path.starts_with(tree + "/")) << line;
+    }
+    EXPECT_EQ(lines.find("stolen"), std::string::npos) << lines;
+    EXPECT_NE(records[tree + "/a-slow/big"].find("when read"), std::string::npos)
+        << records[tree + "/a-slow/big"];
+    // The media probe reads the file it was handed, fenced in or not.
+    for (const char* clip : {"/a-slow/clips/clip.mp4", "/a-slow/clips/gop.ts"}) {
+      if (!records.contains(tree + clip)) continue;  // no ffmpeg
+      EXPECT_NE(records[tree + clip].find(R"("ffmpeg":{"format":)"), std::string::npos)
+          << "sandbox " << sandbox << ": " << records[tree + clip];
+    }
+  }
+}
+
 // Runs a sandboxed inventory in this process's thread, with the real
 // executable as the child; `watch` sees the live progress every 50 ms and
 // stops the run when it answers true.
@@ -254,7 +320,8 @@ TEST(InventorySandbox, a_file_swapped_for_a_link_out_of_the_folder_is_not_read_i
   for (std::string line; std::getline(in, line);) {
     if (line.find("b.txt") != std::string::npos) b_line = line;
   }
-  EXPECT_NE(b_line.find("Permission denied (os error 13)"), std::string::npos) << lines;
+  // Recorded as the link it is, not as the fence's refusal to follow it.
+  EXPECT_EQ(b_line, "- \"" + scratch.path("tree/b.txt") + "\" 0 {\"kind\":\"Link\"}") << lines;
   EXPECT_EQ(lines.find("the secret"), std::string::npos);
 }
 
