@@ -14,6 +14,7 @@
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"
+#include "desktop/core/start/inspector_environment.h"
 #include "desktop/core/start/process_roles.h"
 #include "desktop/core/start/shell_module.h"
 #include "desktop/core/state/app.h"
@@ -98,6 +99,8 @@ int run(int argc, char** argv) {
     case Role::SandboxCheck: sandbox_check_main(argc, argv);
     case Role::Window: break;
   }
+  // Before the web engine is loaded and before any thread starts.
+  inspector_environment_prepare();
   try {
     return run_window_process(argc, argv);
   } catch (const plim::Panic&) {

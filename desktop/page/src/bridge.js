@@ -38,9 +38,10 @@ export function homeFolder() {
 
 // One of the user's known folders: "Desktop", "Documents", "Downloads",
 // "Pictures" or "Home". Resolves with its path, or "" when the shell cannot
-// say.
-export function knownFolder(name) {
-  return shell('path.known_folder', { name })
+// say. With `make`, for a folder about to be written into or opened for the
+// user, the shell first makes it when it is missing (a new home has none).
+export function knownFolder(name, { make = false } = {}) {
+  return shell('path.known_folder', make ? { name, make } : { name })
 }
 
 // Where the page stands (folders/page_place.js), kept by the window module

@@ -1,9 +1,7 @@
 #include "desktop/core/shell/automation/automation.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "desktop/core/shell/module/gtk_shell.h"
+#include "desktop/core/start/inspector_environment.h"
 
 namespace desktop::shell {
 namespace {
@@ -30,8 +28,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 bool allow_automation(GtkShell& shell) {
-  const char* value = std::getenv("VAMU_AUTOMATION");
-  if (value == nullptr || std::strcmp(value, "1") != 0) return false;
+  if (!automation_switch_on()) return false;
   webkit_web_context_set_automation_allowed(shell.context(), TRUE);
   g_signal_connect(shell.context(), "automation-started", G_CALLBACK(on_automation_started), &shell);
   return true;

@@ -22,14 +22,14 @@ constexpr std::array<FolderName, 5> folder_names = {{
     {KnownFolder::Home, "Home"},
 }};
 
-const char* folder_name(KnownFolder folder) {
+}  // namespace
+
+const char* known_folder_name(KnownFolder folder) {
   for (const FolderName& row : folder_names) {
     if (row.folder == folder) return row.name;
   }
   return "";
 }
-
-}  // namespace
 
 plim::Result<nlohmann::json> operation_arguments(std::string_view name, std::string_view args_json) {
   if (args_json.empty()) return nlohmann::json::object();
@@ -77,12 +77,19 @@ plim::Result<KnownFolder> known_folder_argument(const nlohmann::json& args) {
   return plim::failure("shell: no known folder named " + name);
 }
 
+plim::Result<WhenMissing> when_missing_argument(const nlohmann::json& args) {
+  const auto found = args.find("make");
+  if (found == args.end() || found->is_null()) return WhenMissing::Leave;
+  if (!found->is_boolean()) return plim::failure("shell: path.known_folder takes make, true or false");
+  return found->get<bool>() ? WhenMissing::Make : WhenMissing::Leave;
+}
+
 std::string known_folder_path(KnownFolder folder, const std::optional<std::string>& user_setting,
                               const std::string& home) {
   if (folder == KnownFolder::Home) return home;
   if (user_setting && !user_setting->empty()) return *user_setting;
   if (home.empty()) return {};
-  return home + (home.ends_with('/') ? "" : "/") + folder_name(folder);
+  return home + (home.ends_with('/') ? "" : "/") + known_folder_name(folder);
 }
 
 }  // namespace desktop::shell

@@ -30,9 +30,17 @@ plim::Result<bool> decorations_argument(const nlohmann::json& args);
 enum class Theme { Light, Dark, System };
 plim::Result<Theme> theme_argument(const nlohmann::json& args);
 
-// path.known_folder {name}.
+// path.known_folder {name, make}.
 enum class KnownFolder { Desktop, Documents, Downloads, Pictures, Home };
 plim::Result<KnownFolder> known_folder_argument(const nlohmann::json& args);
+// The folder's name as the page writes it: "Documents".
+const char* known_folder_name(KnownFolder folder);
+
+// make: true when the page is about to write into the folder or open it for
+// the user, who may not have it yet (a new home has none of them); absent
+// or false for a look-up, which leaves a missing folder missing.
+enum class WhenMissing { Leave, Make };
+plim::Result<WhenMissing> when_missing_argument(const nlohmann::json& args);
 
 // Where a known folder is: the user's own setting for it when there is one,
 // else the folder of its name in the home folder; Home is the home folder

@@ -68,6 +68,17 @@ TEST(KnownFolders, are_the_five_names_exactly) {
             "shell: path.known_folder takes a name, a text");
 }
 
+TEST(KnownFolders, are_made_only_when_asked_in_so_many_words) {
+  EXPECT_EQ(*when_missing_argument(json{{"name", "Documents"}}), WhenMissing::Leave);
+  EXPECT_EQ(*when_missing_argument(json{{"make", nullptr}}), WhenMissing::Leave);
+  EXPECT_EQ(*when_missing_argument(json{{"make", false}}), WhenMissing::Leave);
+  EXPECT_EQ(*when_missing_argument(json{{"make", true}}), WhenMissing::Make);
+  for (const json& bad : {json{{"make", 1}}, json{{"make", "true"}}, json{{"make", json::object()}}}) {
+    EXPECT_EQ(when_missing_argument(bad).error(), "shell: path.known_folder takes make, true or false")
+        << bad;
+  }
+}
+
 TEST(KnownFolders, take_the_users_setting_else_the_name_in_the_home_folder) {
   struct Case {
     KnownFolder folder;

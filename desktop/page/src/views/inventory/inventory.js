@@ -112,7 +112,7 @@ export async function inventoryTake(folder) {
   const { began } = inventory
   try {
     const name = outputName(options.dated, began)
-    const documents = await knownFolder('Documents')
+    const documents = await knownFolder('Documents', { make: true })
     if (typeof documents !== 'string' || documents === '') throw new Error(noDocuments)
     const output = joinPath(pagePath(documents), name)
     inventory.output = output

@@ -2,14 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 // A fake core: each command is recorded and answered by `answers` (a
 // function may return a promise the test settles, or throw).
-const core = vi.hoisted(() => ({ calls: [], answers: {}, documents: '/home/me/Documents', lines: [] }))
+const core = vi.hoisted(() => ({ calls: [], answers: {}, documents: '/home/me/Documents', lines: [], asked: [] }))
 vi.mock('../../bridge.js', () => ({
   invoke: async (name, args) => {
     core.calls.push([name, args])
     const answer = core.answers[name]
     return typeof answer === 'function' ? answer(args) : answer ?? null
   },
-  knownFolder: async (name) => (name === 'Documents' ? core.documents : '/home/me/Pictures'),
+  knownFolder: async (name, options) => {
+    core.asked.push(options === undefined ? [name] : [name, options])
+    return name === 'Documents' ? core.documents : '/home/me/Pictures'
+  },
 }))
 vi.mock('../../lib/log.js', () => ({
   logLine: (text) => core.lines.push(text),
@@ -38,7 +41,7 @@ beforeEach(() => {
   vi.useFakeTimers()
   vi.setSystemTime(Date.UTC(2024, 2, 5, 14, 7, 9, 123))
   globalThis.requestAnimationFrame = (done) => setTimeout(() => done(performance.now()), 16)
-  Object.assign(core, { calls: [], answers: {}, documents: '/home/me/Documents', lines: [] })
+  Object.assign(core, { calls: [], answers: {}, documents: '/home/me/Documents', lines: [], asked: [] })
   Object.assign(inventory, {
     options: { sha1: false, sha256: false, blake3: false, indent: true, dated: false, sandbox: false },
     folder: '', output: '', running: false, error: '', progress: progress(), elapsed: 0, began: 0,
@@ -154,6 +157,16 @@ describe('a run', () => {
     expect(row('Time')).toBe('0s')
     expect(core.lines.at(-1)).toBe(`inventory: taking: ${error}`)
     expect(core.lines.some((line) => line.startsWith('inventory: "/data"'))).toBe(false)
+  })
+
+  // A new home has no Documents: the shell makes it for the output, and
+  // leaves a missing Pictures, where the box starts, missing.
+  it('has the shell make Documents for its output, and only looks Pictures up', async () => {
+    core.answers.dialog_open = ['/home/me/Music']
+    core.answers.inventory_take = progress()
+    await chooseFolder()
+    expect(core.asked).toEqual([['Pictures'], ['Documents', { make: true }]])
+    expect(inventory.error).toBe('')
   })
 
   it('fails without a Documents folder and starts nothing', async () => {

@@ -7,7 +7,7 @@ import { pictureCore } from '../../images/testdata/picture_core.js'
 const state = vi.hoisted(() => ({ core: undefined, known: undefined, lines: [], thumbs: 0 }))
 vi.mock('../../bridge.js', () => ({
   invoke: (name, args) => state.core.invoke(name, args),
-  knownFolder: (name) => state.known(name),
+  knownFolder: (name, options) => state.known(name, options),
 }))
 vi.mock('../../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
@@ -81,6 +81,17 @@ describe('the welcome text', () => {
       '/p/b · Image 1 of 1 · 12\u2009KB',
     ]))
     expect(wrapper.find('.myWelcome').exists()).toBe(false)
+  })
+
+  // A new home has none of them: the shell makes the one the user opens.
+  it.each(['Desktop', 'Documents', 'Downloads'])('asks the shell to make %s when it is missing', async (name) => {
+    const asked = []
+    state.known = async (...ask) => {
+      asked.push(ask)
+      return `/home/ada/${ask[0]}`
+    }
+    await button(name).trigger('click')
+    await vi.waitFor(() => expect(asked).toEqual([[name, { make: true }]]))
   })
 
   it.each([

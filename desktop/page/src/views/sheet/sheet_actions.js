@@ -119,7 +119,7 @@ export function makeSheetActions(emit) {
   async function openKnown(name) {
     let folder
     try {
-      folder = pagePath(await knownFolder(name))
+      folder = pagePath(await knownFolder(name, { make: true }))
     } catch (failure) {
       logFailure('sheet: finding a folder', failure)
       return
