@@ -106,9 +106,12 @@ std::string entry_value(const std::string& entry, const std::string& key) {
 }
 
 TEST(Install, a_prefix_and_a_staging_folder_get_the_program_what_it_loads_its_entry_and_its_icons) {
-  std::set<std::string> wanted{
-      "bin/vamu", "lib/vamu/vamu-shell.so", "lib/vamu/vamu-web-extensions/vamu-page-bridge.so",
-      "share/applications/vamu.desktop", "share/icons/hicolor/scalable/apps/vamu.svg"};
+  std::set<std::string> wanted{"bin/vamu",
+                               "lib/vamu/vamu-shell.so",
+                               "lib/vamu/vamu-web-extensions/vamu-page-bridge.so",
+                               "share/applications/vamu.desktop",
+                               "share/icons/hicolor/scalable/apps/vamu.svg",
+                               "share/man/man1/vamu.1"};
   for (const int size : icon_sizes) wanted.insert(icon_file(size));
   for (const bool staged : {false, true}) {
     SCOPED_TRACE(staged ? "staged as a package is" : "into a prefix");
