@@ -217,7 +217,7 @@ TEST_F(Media, a_refused_command_is_named_by_its_first_text) {
             R"(media_send: "run /bin/sh -c touch x" is not a command the player takes)");
   EXPECT_EQ(
       call("media_send", R"({"args":["loadfile","http://127.0.0.1:9/a.mp3"]})"),
-      R"(media_send: loadfile takes the absolute path of a local file, not "http://127.0.0.1:9/a.mp3")");
+      R"(media_send: loadfile takes the path of a local file, not "http://127.0.0.1:9/a.mp3")");
   EXPECT_EQ(call("media_send", R"({"args":[]})"),
             "media_send: the empty command is not a command the player takes");
   EXPECT_EQ(calls_of(1).size(), before);

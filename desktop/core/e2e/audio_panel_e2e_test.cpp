@@ -276,7 +276,7 @@ TEST(AudioPanel, the_player_takes_only_what_the_panel_sends_and_a_sound_still_pl
   EXPECT_EQ(sent({"loadfile", "http://127.0.0.1:9/a.mp3"}),
             (nlohmann::json{{"ok", false},
                             {"error",
-                             "media_send: loadfile takes the absolute path of a local file, not "
+                             "media_send: loadfile takes the path of a local file, not "
                              "\"http://127.0.0.1:9/a.mp3\""}}));
   EXPECT_EQ(sent({"set", "ytdl", "yes"}),
             (nlohmann::json{{"ok", false},

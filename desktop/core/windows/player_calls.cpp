@@ -67,22 +67,26 @@ std::string joined(const std::vector<std::string>& args) {
   return text;
 }
 
-plim::Result<void> not_a_command(const std::vector<std::string>& args) {
+std::unexpected<std::string> not_a_command(const std::vector<std::string>& args) {
   return plim::failure("media_send: " + brisol::quoted_text(joined(args)) +
                        " is not a command the player takes");
 }
 
-// A path the library reads as a local file and nothing else: any source
-// it knows by a prefix ("http://", "memory://", "edl://", "fd://", "av://",
-// "@", "-") starts otherwise, and it plays a folder as a playlist and reads
-// a device or a pipe without end.
-plim::Result<void> local_file(const std::string& path) {
-  if (!path.starts_with('/')) {
-    return plim::failure("media_send: loadfile takes the absolute path of a local file, not " +
+// The path as the library is to be given it: the file's absolute path, so
+// that no text reaches it that it reads as another source by a prefix
+// ("http://", "memory://", "edl://", "fd://", "av://", "@", "-"), nor a
+// folder, which it plays as a playlist, nor a device or a pipe, which it
+// reads without end. A relative path (a file named on the command line) is
+// the file in the program's working folder, where the library would look.
+plim::Result<std::string> local_file(const std::string& path) {
+  if (path.empty() || path.find("://") != std::string::npos) {
+    return plim::failure("media_send: loadfile takes the path of a local file, not " +
                          brisol::quoted_text(path));
   }
   std::error_code error;
-  const auto status = std::filesystem::status(path, error);
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return plim::failure("media_send: " + brisol::quoted_text(path) + ": " + error.message());
+  const auto status = std::filesystem::status(absolute, error);
   if (status.type() == std::filesystem::file_type::not_found) {
     return plim::failure("media_send: there is no file to load at " + brisol::quoted_text(path));
   }
@@ -94,7 +98,7 @@ plim::Result<void> local_file(const std::string& path) {
     return plim::failure("media_send: loadfile takes a file, not the device or pipe " +
                          brisol::quoted_text(path));
   }
-  return {};
+  return absolute.string();
 }
 
 }  // namespace
@@ -109,15 +113,19 @@ plim::Result<void> admit_page_options(const brisol::OptionPairs& options) {
   return {};
 }
 
-plim::Result<void> admit_page_command(const std::vector<std::string>& args) {
+plim::Result<std::vector<std::string>> admit_page_command(const std::vector<std::string>& args) {
   if (args.empty()) return plim::failure("media_send: the empty command is not a command the player takes");
   const std::string& name = args.front();
   // loadfile's further arguments (where to put the file, per-file options)
   // are refused with the rest.
-  if (name == "loadfile" && args.size() == 2) return local_file(args[1]);
-  if (name == "set" && args.size() == 3 && admitted(page_properties(), args[1], args[2])) return {};
-  if (name == "cycle" && args.size() == 2 && args[1] == "pause") return {};
-  if (name == "stop" && args.size() == 1) return {};
+  if (name == "loadfile" && args.size() == 2) {
+    auto path = local_file(args[1]);
+    if (!path) return plim::failure(std::move(path.error()));
+    return std::vector<std::string>{name, std::move(*path)};
+  }
+  if (name == "set" && args.size() == 3 && admitted(page_properties(), args[1], args[2])) return args;
+  if (name == "cycle" && args.size() == 2 && args[1] == "pause") return args;
+  if (name == "stop" && args.size() == 1) return args;
   return not_a_command(args);
 }
 

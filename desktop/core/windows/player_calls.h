@@ -11,7 +11,8 @@
 // local file local, and no admitted command can change them.
 //
 // Pure functions, but for `admit_page_command`, which looks at the file a
-// loadfile names; safe from any thread.
+// loadfile names (a relative name from the working folder); safe from any
+// thread.
 
 #include <string>
 #include <vector>
@@ -26,9 +27,10 @@ namespace desktop {
 plim::Result<void> admit_page_options(const brisol::OptionPairs& options);
 
 // The command is one the audio view sends: loadfile of an existing local
-// file named by its absolute path, set of pause or video-aspect-method to a
-// value the view sets, cycle pause, or stop.
-plim::Result<void> admit_page_command(const std::vector<std::string>& args);
+// file, set of pause or video-aspect-method to a value the view sets, cycle
+// pause, or stop. Answers the command as the library is to be given it: a
+// loadfile names its file by the file's absolute path.
+plim::Result<std::vector<std::string>> admit_page_command(const std::vector<std::string>& args);
 
 // What the core sets after the page's options, in this order: no web-video
 // helper, no references followed, and no protocol but local files for the

@@ -89,6 +89,29 @@ TEST_F(Files, the_audio_views_own_commands_pass) {
   EXPECT_TRUE(admit_page_command({"loadfile", (folder / "link.wav").string()}));
 }
 
+TEST_F(Files, a_file_is_given_to_the_library_by_its_absolute_path_and_other_commands_as_sent) {
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(admit_page_command({"loadfile", sound.string()}), (Args{"loadfile", sound.string()}));
+  // A file named on the command line comes relative to the working folder.
+  const fs::path relative = fs::relative(sound, fs::current_path());
+  ASSERT_TRUE(relative.is_relative()) << relative;
+  EXPECT_EQ(admit_page_command({"loadfile", relative.string()}),
+            (Args{"loadfile", fs::absolute(relative).string()}));
+  // Names the library reads as another source (standard input, a file
+  // descriptor) reach it as the files they name here.
+  std::ofstream(folder / "-") << "RIFF";
+  std::ofstream(folder / "@0") << "RIFF";
+  const fs::path working = fs::current_path();
+  fs::current_path(folder);
+  const auto dash = admit_page_command({"loadfile", "-"});
+  const auto at = admit_page_command({"loadfile", "@0"});
+  fs::current_path(working);
+  EXPECT_EQ(dash, (Args{"loadfile", (folder / "-").string()}));
+  EXPECT_EQ(at, (Args{"loadfile", (folder / "@0").string()}));
+  EXPECT_EQ(admit_page_command({"set", "pause", "no"}), (Args{"set", "pause", "no"}));
+  EXPECT_EQ(admit_page_command({"stop"}), (Args{"stop"}));
+}
+
 TEST_F(Files, any_other_command_is_refused_before_the_library_sees_it) {
   struct Case {
     std::vector<std::string> args;
@@ -123,26 +146,22 @@ TEST_F(Files, any_other_command_is_refused_before_the_library_sees_it) {
       {{"loadfile"}, R"(media_send: "loadfile")" + not_taken},
       // sources the library knows by a prefix
       {{"loadfile", "http://127.0.0.1:8080/a.mp3"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "http://127.0.0.1:8080/a.mp3")"},
+       R"(media_send: loadfile takes the path of a local file, not "http://127.0.0.1:8080/a.mp3")"},
       {{"loadfile", "file:///etc/passwd"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "file:///etc/passwd")"},
+       R"(media_send: loadfile takes the path of a local file, not "file:///etc/passwd")"},
       {{"loadfile", "memory://data"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "memory://data")"},
+       R"(media_send: loadfile takes the path of a local file, not "memory://data")"},
       {{"loadfile", "edl://%3%/a;"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "edl://%3%/a;")"},
+       R"(media_send: loadfile takes the path of a local file, not "edl://%3%/a;")"},
       {{"loadfile", "av://lavfi:sine"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "av://lavfi:sine")"},
-      {{"loadfile", "lavf://x"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "lavf://x")"},
-      {{"loadfile", "fd://0"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "fd://0")"},
-      {{"loadfile", "@a"}, R"(media_send: loadfile takes the absolute path of a local file, not "@a")"},
-      {{"loadfile", "-"}, R"(media_send: loadfile takes the absolute path of a local file, not "-")"},
-      {{"loadfile", "~/a.mp3"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "~/a.mp3")"},
-      {{"loadfile", "a tone.wav"},
-       R"(media_send: loadfile takes the absolute path of a local file, not "a tone.wav")"},
-      {{"loadfile", ""}, R"(media_send: loadfile takes the absolute path of a local file, not "")"},
+       R"(media_send: loadfile takes the path of a local file, not "av://lavfi:sine")"},
+      {{"loadfile", "lavf://x"}, R"(media_send: loadfile takes the path of a local file, not "lavf://x")"},
+      {{"loadfile", "fd://0"}, R"(media_send: loadfile takes the path of a local file, not "fd://0")"},
+      {{"loadfile", "@a"}, R"(media_send: there is no file to load at "@a")"},
+      {{"loadfile", "-"}, R"(media_send: there is no file to load at "-")"},
+      {{"loadfile", "~/a.mp3"}, R"(media_send: there is no file to load at "~/a.mp3")"},
+      {{"loadfile", "a tone.wav"}, R"(media_send: there is no file to load at "a tone.wav")"},
+      {{"loadfile", ""}, R"(media_send: loadfile takes the path of a local file, not "")"},
       // what is no file: a folder plays as a playlist, a device or a pipe never ends
       {{"loadfile", folder.string()},
        "media_send: loadfile takes a file, not the folder " + brisol::quoted_text(folder.string())},

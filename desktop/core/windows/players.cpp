@@ -214,11 +214,13 @@ plim::Result<void> player_start(Players& players, const std::string& label,
 plim::Result<void> player_send(Player& player, const std::vector<std::string>& args) {
   auto locked = player_lock(player);
   if (!locked) return plim::failure(std::move(locked.error()));
-  auto strings = brisol::c_strings(args);
+  if (auto checked = brisol::c_strings(args); !checked) return plim::failure(std::move(checked.error()));
+  auto admitted = admit_page_command(args);
+  if (!admitted) return plim::failure(std::move(admitted.error()));
+  auto strings = brisol::c_strings(*admitted);
   if (!strings) return plim::failure(std::move(strings.error()));
-  if (auto admitted = admit_page_command(args); !admitted) return plim::failure(std::move(admitted.error()));
   auto array = brisol::c_string_array(*strings);
-  const int result = libmpv_035::send(*player.api, locked->handle, args, array);
+  const int result = libmpv_035::send(*player.api, locked->handle, *admitted, array);
   if (result < 0) {
     return plim::failure(fmt::format("mpv_command {}: {}", args.empty() ? std::string() : args.front(),
                                      brisol::mpv_error_text(*player.api, result)));
