@@ -7,6 +7,7 @@
 #   lib/vamu/vamu-web-extensions/vamu-page-bridge.so  WebKit's web process loads it
 #   share/applications/vamu.desktop
 #   share/icons/hicolor/<n>x<n>/apps/vamu.png, scalable/apps/vamu.svg
+#   share/man/man1/vamu.1                             its manual page
 #
 # Nothing of the checkout or the build folder is needed once installed; the
 # executable finds its modules from its own path (start/shell_module.h).
@@ -30,8 +31,17 @@ foreach(size ${VAMU_ICON_SIZES})
           RENAME vamu.png)
 endforeach()
 install(FILES ${VAMU_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/resources/vamu.1 DESTINATION share/man/man1)
 
 # What the install takes, and nothing else of the build (no tests): the
 # package is made after building this alone.
 add_custom_target(installed_files)
 add_dependencies(installed_files vamu vamu-shell vamu-page-bridge desktop_entry)
+
+# The package as Debian's checker sees it (tools/package-lint): made after
+# the build, into a scratch folder.
+if(VAMU_TESTS)
+  add_test(NAME package/lintian COMMAND ${PROJECT_SOURCE_DIR}/tools/package-lint)
+  set_tests_properties(package/lintian PROPERTIES LABELS "e2e" ENVIRONMENT "VAMU_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                       TIMEOUT 900)
+endif()

@@ -99,11 +99,11 @@ TEST(SandboxEnter, a_second_thread_stops_it_before_anything_changes) {
     if (::pipe(gate) != 0) return std::string("no pipe");
     std::thread waiting([&] {
       char byte = 0;
-      (void)::read(gate[0], &byte, 1);
+      if (::read(gate[0], &byte, 1) != 1) return;
     });
     std::string text = entered_text("/");
     text += ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 1 ? "; still dumpable" : "; no longer dumpable";
-    (void)::write(gate[1], "x", 1);
+    if (::write(gate[1], "x", 1) != 1) ::close(gate[1]);  // the reader wakes at the end of the pipe
     waiting.join();
     return text;
   });

@@ -1,7 +1,10 @@
 // The window's player and the media commands, through the real command
 // table, against the stand-in library.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
 #include <thread>
@@ -23,7 +26,32 @@ using namespace std::chrono_literals;
 using brisol::testing::fake_api;
 using brisol::testing::fake_mpv;
 
-constexpr const char* start_args = R"({"options":[["vo","null"],["keep-open","yes"]]})";
+constexpr const char* start_args = R"({"options":[["vid","no"],["keep-open","yes"]]})";
+
+// What the core sets after the page's options, as the stand-in library saw it.
+const std::vector<std::string> local_only{"option access-references=no", "option ytdl=no",
+                                          "option demuxer-lavf-o=protocol_whitelist=file",
+                                          "option stream-lavf-o=protocol_whitelist=file"};
+
+// The calls of a handle made with `page` (calls as "option vid=no").
+std::vector<std::string> made_with(const std::vector<std::string>& page) {
+  std::vector<std::string> calls{"create"};
+  calls.insert(calls.end(), page.begin(), page.end());
+  calls.insert(calls.end(), local_only.begin(), local_only.end());
+  calls.push_back("initialize");
+  return calls;
+}
+
+// A file to load: the player loads only files that are there.
+const std::string& film() {
+  static const std::string path = [] {
+    const auto file = std::filesystem::path(::testing::TempDir()) /
+                      ("media-commands-" + std::to_string(::getpid()) + " a b.mkv");
+    std::ofstream(file) << "not played by the stand-in";
+    return file.string();
+  }();
+  return path;
+}
 
 struct Media : ::testing::Test {
   App app;
@@ -76,10 +104,10 @@ struct Media : ::testing::Test {
 
 TEST_F(Media, a_started_player_takes_the_page_options_bare_and_in_order) {
   EXPECT_EQ(call("media_start", start_args), "null");
-  const std::vector<std::string> want{"create", "option vo=null", "option keep-open=yes", "initialize"};
-  EXPECT_EQ(calls_of(1), want);
+  EXPECT_EQ(calls_of(1), made_with({"option vid=no", "option keep-open=yes"}));
   EXPECT_EQ(players_now(), 1u);
-  EXPECT_EQ(call("media_send", R"({"args":["loadfile","/films/a b.mkv"]})"), "null");
+  EXPECT_EQ(call("media_send", nlohmann::json{{"args", {"loadfile", film()}}}.dump()), "null");
+  EXPECT_EQ(calls_of(1).back(), "command loadfile " + film());
   fake_mpv().properties["pause"] = "no";
   EXPECT_EQ(call("media_read", R"({"name":"pause"})"), R"("no")");
   EXPECT_EQ(call("media_read", R"({"name":"no-such-property"})"), R"("")");
@@ -112,14 +140,13 @@ TEST_F(Media, send_and_read_without_a_running_player_answer_that_the_window_has_
 
 TEST_F(Media, a_second_start_destroys_the_first_handle_before_making_the_next) {
   EXPECT_EQ(call("media_start", start_args), "null");
-  EXPECT_EQ(call("media_start", R"({"options":[["vo","gpu"]]})"), "null");
+  EXPECT_EQ(call("media_start", R"({"options":[["vid","auto"]]})"), "null");
   const auto calls = fake_mpv().calls_now();
   const auto at = [&](const std::string& c) {
     return std::find(calls.begin(), calls.end(), c) - calls.begin();
   };
   EXPECT_LT(at("destroy 1"), at("create 2"));
-  const std::vector<std::string> second{"create", "option vo=gpu", "initialize"};
-  EXPECT_EQ(calls_of(2), second);
+  EXPECT_EQ(calls_of(2), made_with({"option vid=auto"}));
   EXPECT_EQ(fake_mpv().live_now(), 1u);
   EXPECT_EQ(players_now(), 1u);
 }
@@ -144,9 +171,12 @@ TEST_F(Media, a_failed_start_names_what_the_library_refused_and_keeps_no_handle)
     std::string failure;
   };
   const Case cases[] = {
-      {R"({"options":[["vo","bogus"]]})",
-       [](auto& f) { f.option_results["vo=bogus"] = MPV_ERROR_OPTION_ERROR; },
-       "mpv_set_option_string vo=bogus: error setting option"},
+      {R"({"options":[["keep-open","yes"]]})",
+       [](auto& f) { f.option_results["keep-open=yes"] = MPV_ERROR_OPTION_ERROR; },
+       "mpv_set_option_string keep-open=yes: error setting option"},
+      {R"({"options":[["vid","no"]]})",
+       [](auto& f) { f.option_results["ytdl=no"] = MPV_ERROR_OPTION_NOT_FOUND; },
+       "mpv_set_option_string ytdl=no: option not found"},
       {R"({"options":[["vo","a\u0000b"]]})", [](auto&) {}, R"(a string with a null byte in it: "a\0b")"},
       {R"({"options":[["v\u0000o","x"]]})", [](auto&) {}, R"(a string with a null byte in it: "v\0o")"},
       {start_args, [](auto& f) { f.create_fails = true; }, "mpv_create answered null"},
@@ -162,8 +192,15 @@ TEST_F(Media, a_failed_start_names_what_the_library_refused_and_keeps_no_handle)
 
 TEST_F(Media, a_failed_start_has_stopped_the_old_player_already) {
   EXPECT_EQ(call("media_start", start_args), "null");
-  fake_mpv().option_results["vo=bogus"] = MPV_ERROR_OPTION_ERROR;
-  EXPECT_NE(call("media_start", R"({"options":[["vo","bogus"]]})"), "null");
+  fake_mpv().option_results["keep-open=yes"] = MPV_ERROR_OPTION_ERROR;
+  EXPECT_NE(call("media_start", R"({"options":[["keep-open","yes"]]})"), "null");
+  EXPECT_EQ(fake_mpv().live_now(), 0u);
+  EXPECT_EQ(call("media_send", R"({"args":["stop"]})"), "this window has no player");
+  // So has a start that the core refused.
+  fake_mpv().option_results.clear();
+  EXPECT_EQ(call("media_start", start_args), "null");
+  EXPECT_EQ(call("media_start", R"({"options":[["ytdl","yes"]]})"),
+            R"(media_start: "ytdl=yes" is not an option the player takes)");
   EXPECT_EQ(fake_mpv().live_now(), 0u);
   EXPECT_EQ(call("media_send", R"({"args":["stop"]})"), "this window has no player");
 }
@@ -173,9 +210,17 @@ TEST_F(Media, a_refused_command_is_named_by_its_first_text) {
   fake_mpv().command_result = [](const std::vector<std::string>&) {
     return static_cast<int>(MPV_ERROR_COMMAND);
   };
-  EXPECT_EQ(call("media_send", R"({"args":["seek","x"]})"), "mpv_command seek: error running command");
-  EXPECT_EQ(call("media_send", R"({"args":[]})"), "mpv_command : error running command");
-  EXPECT_EQ(calls_of(1).back(), "command");  // the library got only the null pointer
+  EXPECT_EQ(call("media_send", R"({"args":["cycle","pause"]})"), "mpv_command cycle: error running command");
+  // What the page never sends does not reach the library at all.
+  const auto before = calls_of(1).size();
+  EXPECT_EQ(call("media_send", R"({"args":["run","/bin/sh","-c","touch x"]})"),
+            R"(media_send: "run /bin/sh -c touch x" is not a command the player takes)");
+  EXPECT_EQ(
+      call("media_send", R"({"args":["loadfile","http://127.0.0.1:9/a.mp3"]})"),
+      R"(media_send: loadfile takes the path of a local file, not "http://127.0.0.1:9/a.mp3")");
+  EXPECT_EQ(call("media_send", R"({"args":[]})"),
+            "media_send: the empty command is not a command the player takes");
+  EXPECT_EQ(calls_of(1).size(), before);
   EXPECT_EQ(call("media_send", R"({"args":["set","p\u0000"]})"), R"(a string with a null byte in it: "p\0")");
   // A failure inside the player's lock leaves it usable.
   fake_mpv().command_result = nullptr;
@@ -189,10 +234,10 @@ TEST_F(Media, the_commands_of_one_window_run_one_at_a_time_and_windows_in_parall
     // The first command stays inside the library while two more for the same
     // window are sent; were they let in, they would come in beside it.
     fake_mpv().hold("command");
-    auto a = start_call("media_send", R"({"args":["a"]})", "window-1");
+    auto a = start_call("media_send", R"({"args":["stop"]})", "window-1");
     ASSERT_TRUE(fake_mpv().were_inside_together("command", 1, 60s));
-    auto b = start_call("media_send", R"({"args":["b"]})", "window-1");
-    auto c = start_call("media_send", R"({"args":["c"]})", "window-1");
+    auto b = start_call("media_send", R"({"args":["cycle","pause"]})", "window-1");
+    auto c = start_call("media_send", R"({"args":["set","pause","no"]})", "window-1");
     EXPECT_FALSE(fake_mpv().were_inside_together("command", 2, 300ms))
         << "a second command came in beside the first";
     fake_mpv().open_hold();
@@ -204,8 +249,8 @@ TEST_F(Media, the_commands_of_one_window_run_one_at_a_time_and_windows_in_parall
   {
     // Each window's command waits inside the library for the other's.
     fake_mpv().hold("command", 2);
-    auto a = start_call("media_send", R"({"args":["a"]})", "window-1");
-    auto b = start_call("media_send", R"({"args":["b"]})", "window-2");
+    auto a = start_call("media_send", R"({"args":["stop"]})", "window-1");
+    auto b = start_call("media_send", R"({"args":["stop"]})", "window-2");
     EXPECT_EQ(a.get().body, "null");
     EXPECT_EQ(b.get().body, "null");
   }
@@ -217,7 +262,7 @@ TEST_F(Media, a_stop_waits_for_the_command_in_flight_and_later_holders_find_it_s
   EXPECT_EQ(call("media_start", start_args), "null");
   auto held = players_get(*app.players, "window-1").value();
   fake_mpv().hold("command");  // the load stays in flight until the test lets it go
-  auto sending = start_call("media_send", R"({"args":["loadfile","a.mkv"]})");
+  auto sending = start_call("media_send", nlohmann::json{{"args", {"loadfile", film()}}}.dump());
   ASSERT_TRUE(fake_mpv().were_inside_together("command", 1, 60s));
   auto stopping = start_call("media_stop", "{}");
   EXPECT_FALSE(fake_mpv().were_inside_together("destroy", 1, 300ms)) << "the stop did not wait for the load";
@@ -225,7 +270,7 @@ TEST_F(Media, a_stop_waits_for_the_command_in_flight_and_later_holders_find_it_s
   EXPECT_EQ(stopping.get().body, "null");
   EXPECT_EQ(sending.get().body, "null");
   const auto calls = fake_mpv().calls_now();
-  EXPECT_EQ(calls[calls.size() - 2], "command 1 loadfile a.mkv");
+  EXPECT_EQ(calls[calls.size() - 2], "command 1 loadfile " + film());
   EXPECT_EQ(calls.back(), "destroy 1");
   EXPECT_EQ(player_send(*held, {"stop"}).error(), "the player has been stopped");
   EXPECT_EQ(player_read(*held, "pause").error(), "the player has been stopped");
@@ -250,14 +295,11 @@ TEST_F(Media, a_read_racing_a_stop_answers_the_value_or_that_the_player_stopped)
 // "wid", the GPU one first; the page's own options come after and win.
 TEST_F(Media, a_player_that_embeds_in_a_window_leaves_the_pointer_to_it_and_draws_only_into_it) {
   EXPECT_EQ(call("media_start", R"({"options":[["vid","auto"],["wid","12345"]]})"), "null");
-  const std::vector<std::string> want{
-      "create",          "option input-cursor=no", "option vo=gpu,x11", "option gpu-sw=yes",
-      "option vid=auto", "option wid=12345",       "initialize"};
-  EXPECT_EQ(calls_of(1), want);
+  EXPECT_EQ(calls_of(1), made_with({"option input-cursor=no", "option vo=gpu,x11", "option gpu-sw=yes",
+                                    "option vid=auto", "option wid=12345"}));
   // A player that does not embed gets nothing of this.
   EXPECT_EQ(call("media_start", R"({"options":[["vid","no"]]})"), "null");
-  const std::vector<std::string> bare{"create", "option vid=no", "initialize"};
-  EXPECT_EQ(calls_of(2), bare);
+  EXPECT_EQ(calls_of(2), made_with({"option vid=no"}));
 }
 
 TEST_F(Media, square_pixels_reach_the_library_the_way_it_knows) {
@@ -344,15 +386,21 @@ TEST_F(Media, the_real_library_plays_reads_and_stops) {
 
   EXPECT_EQ(call("media_start", R"({"options":[["audio-fallback-to-null","yes"],["keepaspect","no"],)"
                                 R"(["audio-display","no"],["keep-open","yes"],["hwdec","auto-safe"],)"
-                                R"(["vo","null"],["ao","null"],["vid","auto"]]})"),
+                                R"(["vid","no"]]})"),
             "null");
   EXPECT_EQ(call("media_send", nlohmann::json{{"args", {"loadfile", clip}}}.dump()), "null");
   EXPECT_EQ(call("media_send", R"({"args":["set","pause","yes"]})"), "null");
   EXPECT_EQ(call("media_read", R"({"name":"pause"})"), R"("yes")");
   EXPECT_EQ(call("media_send", R"({"args":["set","video-aspect-method","ignore"]})"), "null");
   EXPECT_EQ(call("media_send", R"({"args":["set","video-aspect-method","container"]})"), "null");
-  EXPECT_EQ(call("media_send", R"({"args":["no-such-command"]})"),
-            "mpv_command no-such-command: invalid parameter");
+  EXPECT_EQ(call("media_send", R"({"args":["cycle","pause"]})"), "null");
+  EXPECT_EQ(call("media_read", R"({"name":"pause"})"), R"("no")");
+  // What keeps a file local is the core's, and the page cannot set it back.
+  EXPECT_EQ(call("media_read", R"({"name":"ytdl"})"), R"("no")");
+  EXPECT_EQ(call("media_read", R"({"name":"stream-lavf-o"})"), R"("protocol_whitelist=file")");
+  EXPECT_EQ(call("media_send", R"({"args":["set","ytdl","yes"]})"),
+            R"(media_send: "set ytdl yes" is not a command the player takes)");
+  EXPECT_EQ(call("media_read", R"({"name":"ytdl"})"), R"("no")");
   EXPECT_EQ(call("media_read", R"({"name":"no-such-property"})"), R"("")");
   EXPECT_EQ(call("media_stop"), "null");
   EXPECT_EQ(call("media_read", R"({"name":"pause"})"), "this window has no player");

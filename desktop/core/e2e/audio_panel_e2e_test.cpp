@@ -244,5 +244,68 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
   EXPECT_NE(log.find(" ms, " + clip.string() + "\n"), std::string::npos) << "the clip's loadfile line: " << log;
 }
 
+// From inside the page, the player once ran a program ("run"), fetched a
+// web address (loadfile of http://) and took any option. It takes only what
+// the audio panel sends: a local sound still plays, pauses and stops, and
+// everything else is refused with the reason, reaching nothing.
+TEST(AudioPanel, the_player_takes_only_what_the_panel_sends_and_a_sound_still_plays_pauses_and_stops) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed; it makes the clip";
+  Desktop desktop;
+  NEED(desktop);
+  const fs::path tone = desktop.home() / "tone.wav";
+  ASSERT_TRUE(make_clip(tone, "-f lavfi -i sine=frequency=440:duration=30"));
+  Session page(desktop, {tone.string()});
+  NEED(page);
+  const auto read = [&](const char* name) { return page.invoke("media_read", {{"name", name}})["value"]; };
+  ASSERT_TRUE(eventually([&] { return read("time-pos").is_string() && read("time-pos") != ""; }))
+      << desktop.launch_logs();
+  EXPECT_EQ(read("path"), tone.string());
+  EXPECT_EQ(read("ytdl"), "no");
+  EXPECT_EQ(read("stream-lavf-o"), "protocol_whitelist=file");
+
+  const fs::path ran = desktop.home() / "ran";
+  const auto ask = [&](const char* command, const nlohmann::json& args) {
+    return page.invoke(command, args);
+  };
+  const auto sent = [&](const nlohmann::json& args) { return ask("media_send", {{"args", args}}); };
+  const std::string run = "touch '" + ran.string() + "'";
+  EXPECT_EQ(sent({"run", "/bin/sh", "-c", run}),
+            (nlohmann::json{
+                {"ok", false},
+                {"error", "media_send: \"run /bin/sh -c " + run + "\" is not a command the player takes"}}));
+  EXPECT_EQ(sent({"loadfile", "http://127.0.0.1:9/a.mp3"}),
+            (nlohmann::json{{"ok", false},
+                            {"error",
+                             "media_send: loadfile takes the path of a local file, not "
+                             "\"http://127.0.0.1:9/a.mp3\""}}));
+  EXPECT_EQ(sent({"set", "ytdl", "yes"}),
+            (nlohmann::json{{"ok", false},
+                            {"error", "media_send: \"set ytdl yes\" is not a command the player takes"}}));
+  EXPECT_EQ(read("ytdl"), "no");
+  EXPECT_EQ(read("path"), tone.string()) << "the sound plays on";
+
+  // Pause, as a click on the video does it, and the panel's Stop.
+  ASSERT_EQ(sent({"cycle", "pause"})["ok"], true);
+  EXPECT_EQ(read("pause"), "yes");
+  ASSERT_EQ(sent({"set", "pause", "no"})["ok"], true);
+  EXPECT_EQ(read("pause"), "no");
+  page.script(
+      "[...document.querySelectorAll('.audioPanel button')].find((b) => b.textContent === 'Stop').click();"
+      "return 0");
+  EXPECT_TRUE(eventually([&] { return read("idle-active") == "yes"; })) << read("idle-active");
+  EXPECT_EQ(read("time-pos"), "");
+
+  // An option the panel never gives refuses the start, and the window is
+  // left without a player.
+  EXPECT_EQ(
+      ask("media_start", {{"options", nlohmann::json::array({nlohmann::json::array({"ytdl", "yes"})})}}),
+      (nlohmann::json{{"ok", false},
+                      {"error", "media_start: \"ytdl=yes\" is not an option the player takes"}}));
+  EXPECT_EQ(page.invoke("media_read", {{"name", "pause"}}),
+            (nlohmann::json{{"ok", false}, {"error", "this window has no player"}}));
+  EXPECT_FALSE(fs::exists(ran)) << "a program ran";
+  ASSERT_EQ(page.close_through_the_page(), "");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -106,9 +106,12 @@ std::string entry_value(const std::string& entry, const std::string& key) {
 }
 
 TEST(Install, a_prefix_and_a_staging_folder_get_the_program_what_it_loads_its_entry_and_its_icons) {
-  std::set<std::string> wanted{
-      "bin/vamu", "lib/vamu/vamu-shell.so", "lib/vamu/vamu-web-extensions/vamu-page-bridge.so",
-      "share/applications/vamu.desktop", "share/icons/hicolor/scalable/apps/vamu.svg"};
+  std::set<std::string> wanted{"bin/vamu",
+                               "lib/vamu/vamu-shell.so",
+                               "lib/vamu/vamu-web-extensions/vamu-page-bridge.so",
+                               "share/applications/vamu.desktop",
+                               "share/icons/hicolor/scalable/apps/vamu.svg",
+                               "share/man/man1/vamu.1"};
   for (const int size : icon_sizes) wanted.insert(icon_file(size));
   for (const bool staged : {false, true}) {
     SCOPED_TRACE(staged ? "staged as a package is" : "into a prefix");
@@ -140,9 +143,9 @@ TEST(Install, the_desktop_entry_is_valid_and_file_managers_offer_the_program_for
   const fs::path entry = prefix / "share/applications/vamu.desktop";
   const Ran validated = run_command("desktop-file-validate " + quoted(entry));
   EXPECT_EQ(validated.code, 0) << validated.output;
-  // Hints (more categories could be named) are no fault; errors and warnings are.
-  EXPECT_EQ(validated.output.find("error:"), std::string::npos) << validated.output;
-  EXPECT_EQ(validated.output.find("warning:"), std::string::npos) << validated.output;
+  // Nothing to mend, not even a hint (categories the menu specification
+  // wants beside others, or more than one main category).
+  EXPECT_EQ(validated.output, "");
 
   // GIO, which GTK's file managers and Open With boxes use, finds the entry
   // in the prefix's share folder for the program's types, and for none of
@@ -156,7 +159,7 @@ TEST(Install, the_desktop_entry_is_valid_and_file_managers_offer_the_program_for
                                   " XDG_DATA_DIRS=" + quoted(prefix / "share") + ":/usr/share" +
                                   " XDG_CONFIG_HOME=" + quoted(scratch.path / "data-home") + " ";
   const std::vector<std::pair<std::string, bool>> types{
-      {"image/jpeg", true}, {"image/svg+xml", true}, {"video/mp4", true},   {"video/x-matroska", true},
+      {"image/jpeg", true}, {"image/svg+xml", true}, {"video/mp4", false},  {"video/x-matroska", false},
       {"audio/flac", true}, {"audio/x-aiff", true},  {"image/tiff", false}, {"audio/midi", false}};
   for (const auto& [type, offered] : types) {
     const Ran apps = run_command(environment + "gio mime " + type);

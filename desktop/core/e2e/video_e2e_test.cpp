@@ -91,33 +91,36 @@ struct VideoPage {
               (nlohmann::json{{"ok", true}, {"value", nullptr}}));
   }
 
-  // A clip of brisol's media fixtures, made when missing.
+  // A clip that plays for longer than any test here looks at it (the
+  // player takes only the audio panel's options, so it is not looped),
+  // made when missing.
   std::string clip() {
-    const std::string folder = std::string(VAMU_BINARY_DIR) + "/fixtures/media";
-    const std::string make_clips =
-        std::string(VAMU_SOURCE_DIR) + "/brisol/media/testing/make_clips " + folder;
-    EXPECT_EQ(std::system(make_clips.c_str()), 0);
-    return folder + "/clip.mp4";
+    const fs::path clip = desktop.home() / "long clip.mp4";
+    if (!fs::exists(clip)) {
+      const std::string make =
+          "ffmpeg -nostdin -v error -y -f lavfi -i "
+          "testsrc=size=160x120:rate=25:duration=120 -f lavfi -i sine=duration=120 "
+          "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest '" +
+          clip.string() + "'";
+      EXPECT_EQ(std::system(make.c_str()), 0);
+    }
+    return clip.string();
   }
 
-  // The player as the audio panel starts it (with `more` options after the
-  // panel's), playing the clip in the surface.
-  void play(const std::string& handle, const nlohmann::json& more = nlohmann::json::array()) {
-    const nlohmann::json options =
-        nlohmann::json::parse(R"([["audio-fallback-to-null","yes"],["keepaspect","no"],
+  // The player as the audio panel starts it, playing the clip in the surface.
+  void play(const std::string& handle) {
+    auto all = nlohmann::json::parse(R"([["audio-fallback-to-null","yes"],["keepaspect","no"],
         ["audio-display","no"],["keep-open","yes"],["hwdec","auto-safe"],["vid","auto"]])");
-    auto all = options;
     all.push_back({"wid", handle});
-    for (const auto& pair : more) all.push_back(pair);
-    all.push_back({"ao", "null"});
-    all.push_back({"loop-file", "inf"});
+    const std::string file = clip();
     ASSERT_EQ(page.invoke("media_start", {{"options", all}})["ok"], true);
-    ASSERT_EQ(page.invoke("media_send", {{"args", {"loadfile", clip()}}})["ok"], true);
+    ASSERT_EQ(page.invoke("media_send", {{"args", {"loadfile", file}}})["ok"], true);
     ASSERT_EQ(page.invoke("media_send", {{"args", {"set", "pause", "no"}}})["ok"], true);
     EXPECT_TRUE(eventually([&] {
       return page.invoke("media_read", {{"name", "vo-configured"}})["value"] == "yes";
     })) << "the library never drew into the window";
-    EXPECT_TRUE(desktop.visible_windows("clip.mp4 - mpv").empty()) << "the library opened a window of its own";
+    EXPECT_TRUE(desktop.visible_windows("long clip.mp4 - mpv").empty())
+        << "the library opened a window of its own";
   }
 };
 
@@ -210,16 +213,17 @@ TEST(VideoSurface, the_mouse_on_a_playing_video_reaches_the_page_in_physical_pix
   EXPECT_EQ(read_file(v.desktop.home().parent_path() / "driver.log").find("X Error"), std::string::npos);
 }
 
-// The GPU output cannot start where its graphics interface is missing (held
-// here to Vulkan, with no Vulkan driver to be found): the plain X11 output
-// draws into the same child window, and no window of the library's own opens.
+// The GPU output cannot start where its graphics interface is missing (no
+// Vulkan driver to be found, and a display that draws in software): the
+// plain X11 output draws into the same child window, and no window of the
+// library's own opens.
 TEST(VideoSurface, without_a_gpu_output_the_x11_output_draws_in_the_child_window) {
   VideoPage v(std::map<std::string, std::string>{{"VK_ICD_FILENAMES", "/nonexistent/icd.json"}});
   NEED(v);
   v.show();
   ASSERT_FALSE(v.window.empty());
   const std::string handle = v.make(0, 0, 320, 240);
-  v.play(handle, nlohmann::json::parse(R"([["gpu-api","vulkan"]])"));
+  v.play(handle);
   EXPECT_EQ(v.page.invoke("media_read", {{"name", "current-vo"}})["value"], "x11");
   EXPECT_NE(v.desktop.run("xwininfo -children -id " + handle).find("1 child"), std::string::npos)
       << v.desktop.run("xwininfo -children -id " + handle);

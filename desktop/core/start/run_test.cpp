@@ -54,7 +54,7 @@ TEST(Run, a_window_start_that_cannot_build_its_shell_ends_with_101) {
   std::size_t n = 0;
   while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
   const int status = ::pclose(pipe);
-  std::system(("rm -rf " + folder).c_str());
+  EXPECT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 101) << output;
   EXPECT_NE(output.find("building the application failed: the window module"), std::string::npos) << output;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "brisol/media/mpv_text.h"
+#include "desktop/core/windows/player_calls.h"
 
 namespace desktop {
 namespace {
@@ -157,6 +158,14 @@ plim::Result<void> player_start(Players& players, const std::string& label,
   // and so do those a stop or a closing took out and is still destroying.
   if (auto old = players_take(players, label)) player_stop(*old);
   wait_for_stops(players, label);
+  for (const auto& [name, value] : options) {
+    auto c_name = brisol::c_string(name);
+    if (!c_name) return plim::failure(std::move(c_name.error()));
+    auto c_value = brisol::c_string(value);
+    if (!c_value) return plim::failure(std::move(c_value.error()));
+  }
+  if (auto admitted = admit_page_options(options); !admitted)
+    return plim::failure(std::move(admitted.error()));
 
   const brisol::MpvApi* library = players.api;
   if (library == nullptr) {
@@ -177,15 +186,14 @@ plim::Result<void> player_start(Players& players, const std::string& label,
     for (const auto& [name, value] : x11_video_outputs::options_for(players.window_video.load()))
       api.set_option_string(handle, name, value);
   }
-  for (const auto& [name, value] : options) {
-    auto c_name = brisol::c_string(name);
-    if (!c_name) return fail(std::move(c_name.error()));
-    auto c_value = brisol::c_string(value);
-    if (!c_value) return fail(std::move(c_value.error()));
-    const int result = api.set_option_string(handle, c_name->c_str(), c_value->c_str());
-    if (result < 0) {
-      return fail(
-          fmt::format("mpv_set_option_string {}={}: {}", name, value, brisol::mpv_error_text(api, result)));
+  // The page's options, then the core's own, which have the last word.
+  for (const auto* pairs : {&options, &player_local_only_options()}) {
+    for (const auto& [name, value] : *pairs) {
+      const int result = api.set_option_string(handle, name.c_str(), value.c_str());
+      if (result < 0) {
+        return fail(
+            fmt::format("mpv_set_option_string {}={}: {}", name, value, brisol::mpv_error_text(api, result)));
+      }
     }
   }
   const int result = api.initialize(handle);
@@ -206,10 +214,13 @@ plim::Result<void> player_start(Players& players, const std::string& label,
 plim::Result<void> player_send(Player& player, const std::vector<std::string>& args) {
   auto locked = player_lock(player);
   if (!locked) return plim::failure(std::move(locked.error()));
-  auto strings = brisol::c_strings(args);
+  if (auto checked = brisol::c_strings(args); !checked) return plim::failure(std::move(checked.error()));
+  auto admitted = admit_page_command(args);
+  if (!admitted) return plim::failure(std::move(admitted.error()));
+  auto strings = brisol::c_strings(*admitted);
   if (!strings) return plim::failure(std::move(strings.error()));
   auto array = brisol::c_string_array(*strings);
-  const int result = libmpv_035::send(*player.api, locked->handle, args, array);
+  const int result = libmpv_035::send(*player.api, locked->handle, *admitted, array);
   if (result < 0) {
     return plim::failure(fmt::format("mpv_command {}: {}", args.empty() ? std::string() : args.front(),
                                      brisol::mpv_error_text(*player.api, result)));

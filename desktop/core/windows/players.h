@@ -102,7 +102,9 @@ int players_alive();
 // reports nothing.
 void close_player_work(std::shared_ptr<Player> player);
 
-// The work of the media commands (all of it blocking: run on the pool).
+// The work of the media commands (all of it blocking: run on the pool). The
+// page's options and commands are admitted by `player_calls` first; a start
+// refused there has still stopped the window's old player.
 plim::Result<void> player_start(Players& players, const std::string& label,
                                 const brisol::OptionPairs& options);
 plim::Result<void> player_send(Player& player, const std::vector<std::string>& args);

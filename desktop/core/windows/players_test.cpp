@@ -178,9 +178,18 @@ TEST_F(PlayerOrder, a_software_renderer_gives_the_plain_x11_output_and_hardware_
     WindowVideo video;
     std::vector<std::string> options;
   };
+  // After the page's options, the core's own that keep a file local.
+  const std::vector<std::string> local{"access-references=no", "ytdl=no",
+                                       "demuxer-lavf-o=protocol_whitelist=file",
+                                       "stream-lavf-o=protocol_whitelist=file"};
+  const auto then_local = [&](std::vector<std::string> options) {
+    options.insert(options.end(), local.begin(), local.end());
+    return options;
+  };
   const Case cases[] = {
-      {WindowVideo::X11, {"input-cursor=no", "vo=x11", "vid=auto", "wid=4242"}},
-      {WindowVideo::GpuThenX11, {"input-cursor=no", "vo=gpu,x11", "gpu-sw=yes", "vid=auto", "wid=4242"}},
+      {WindowVideo::X11, then_local({"input-cursor=no", "vo=x11", "vid=auto", "wid=4242"})},
+      {WindowVideo::GpuThenX11,
+       then_local({"input-cursor=no", "vo=gpu,x11", "gpu-sw=yes", "vid=auto", "wid=4242"})},
   };
   const auto stop = [&] {
     if (auto player = players_take(players, "window-1")) player_stop(*player);
@@ -198,7 +207,10 @@ TEST_F(PlayerOrder, a_software_renderer_gives_the_plain_x11_output_and_hardware_
   }
   fake_mpv().reset();
   ASSERT_TRUE(player_start(players, "window-1", {{"vid", "no"}}));
-  EXPECT_EQ(fake_mpv().calls_now(), (std::vector<std::string>{"create 1", "option 1 vid=no", "initialize 1"}));
+  std::vector<std::string> bare{"create 1", "option 1 vid=no"};
+  for (const auto& option : local) bare.push_back("option 1 " + option);
+  bare.push_back("initialize 1");
+  EXPECT_EQ(fake_mpv().calls_now(), bare);
 }
 
 }  // namespace

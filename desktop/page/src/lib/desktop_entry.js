@@ -31,11 +31,15 @@ export const linuxMimeNames = {
   '.mka': 'audio/x-matroska',
 }
 
-// The MIME types of the types the program opens on Linux, in table order,
-// each once.
+// The MIME types of the types the program opens on Linux to something a
+// user can use, in table order, each once: pictures (the table) and sounds
+// (the Audio view). A video opened directly shows its window, which plays
+// nothing, so the entry offers no video type; videos play when dropped on
+// the Audio view.
 export function desktopMimeTypes(platform = 'linux') {
   const types = []
   for (const extension of openedTypes(platform)) {
+    if (fileTypes[extension].kind === 'video') continue
     for (const type of [fileTypes[extension].mime, linuxMimeNames[extension]]) {
       if (type && !types.includes(type)) types.push(type)
     }

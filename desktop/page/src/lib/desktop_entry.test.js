@@ -6,8 +6,8 @@ import { fileURLToPath } from 'node:url'
 import { parse } from 'smol-toml'
 import { afterEach, describe, expect, it } from 'vitest'
 import configuration from '../../config/app.json'
-import { desktopEntry, desktopMimeTypes, desktopString, fillTemplate } from './desktop_entry.js'
-import { fileTypes, openedTypes } from './file_types.js'
+import { desktopEntry, desktopMimeTypes, desktopString, fillTemplate, linuxMimeNames } from './desktop_entry.js'
+import { fileTypes, isMedia, openedTypes, pictureKind, windowKind } from './file_types.js'
 
 const pageFolder = fileURLToPath(new URL('../..', import.meta.url))
 const templatePath = join(pageFolder, '..', 'resources', 'desktop-entry.hbs')
@@ -38,18 +38,46 @@ describe('the desktop entry', () => {
       Exec: 'vamu %F',
       Icon: 'vamu',
       StartupWMClass: 'Vamu',
+      // One main category of the menu specification, and only categories
+      // that need no other beside them.
+      Categories: 'Graphics;Viewer;',
     })
   })
 
-  it('offers every type the program opens on Linux and nothing it does not', () => {
+  it('offers every picture and sound type the program opens on Linux and nothing it does not', () => {
     const offered = keys(entry).MimeType.split(';')
     expect(offered.pop()).toBe('')
     expect(new Set(offered).size).toBe(offered.length)
-    for (const extension of openedTypes('linux')) expect(offered).toContain(fileTypes[extension].mime)
+    for (const extension of openedTypes('linux').filter((e) => fileTypes[e].kind !== 'video'))
+      expect(offered).toContain(fileTypes[extension].mime)
     // Off rows, and types no engine here shows: TIFF and HEIC are pictures
     // only the Mac's or Windows' decoders read.
     for (const absent of ['image/tiff', 'image/heic', 'image/x-adobe-dng', 'audio/midi', 'application/x-subrip', 'audio/x-mpegurl'])
       expect(offered).not.toContain(absent)
+  })
+
+  // A video opened from a file manager showed its window, which plays
+  // nothing: the entry offers only what opens on the table or in the Audio
+  // view, by the page's own rules for an opened file.
+  it('offers no video type, and every type it offers opens on the table or in the Audio view', () => {
+    const offered = keys(entry).MimeType.split(';').filter(Boolean)
+    const videoTypes = Object.entries(fileTypes).filter(([, row]) => row.kind === 'video')
+      .flatMap(([extension, row]) => [row.mime, linuxMimeNames[extension]]).filter(Boolean)
+    expect(offered.filter((type) => type.startsWith('video/') || videoTypes.includes(type))).toEqual([])
+    const opensTo = (extension) => {
+      if (windowKind(extension) !== 'Browse') return windowKind(extension)
+      if (pictureKind(extension, 'linux') !== '') return 'table'
+      if (isMedia(`/a/file${extension}`, 'linux')) return 'Audio view'
+      return 'nothing'
+    }
+    for (const type of offered) {
+      const extensions = openedTypes('linux').filter((e) => fileTypes[e].mime === type || linuxMimeNames[e] === type)
+      expect(extensions, type).not.toEqual([])
+      for (const extension of extensions) expect([type, extension, opensTo(extension)]).toEqual([type, extension, expect.stringMatching(/^(table|Audio view)$/)])
+    }
+    // The page opens what it opened before: videos still open, in their window.
+    expect(openedTypes('linux')).toContain('.mp4')
+    expect(opensTo('.mp4')).toBe('Video')
   })
 
   // What a file manager asks: the type the shared MIME database gives a file
@@ -61,7 +89,7 @@ describe('the desktop entry', () => {
     const aliases = new Map(readFileSync('/usr/share/mime/aliases', 'utf8').split('\n').filter(Boolean).map((l) => l.split(' ')))
     const offered = new Set(desktopMimeTypes().flatMap((type) => [type, aliases.get(type)]).filter(Boolean))
     const missed = []
-    for (const extension of openedTypes('linux')) {
+    for (const extension of openedTypes('linux').filter((e) => fileTypes[e].kind !== 'video')) {
       const found = globs.filter((g) => g.glob.toLowerCase() === `*${extension}`)
       if (found.length === 0) continue
       const best = Math.max(...found.map((g) => g.weight))

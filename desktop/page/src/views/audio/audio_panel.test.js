@@ -28,12 +28,6 @@ const { audioPanel } = await import('./audio_panel.js')
 const options = [
   ['audio-fallback-to-null', 'yes'], ['keepaspect', 'no'], ['audio-display', 'no'], ['keep-open', 'yes'], ['hwdec', 'auto-safe'],
 ]
-// After the panel's own options: a local file is played from what it holds,
-// never from the sources its bytes name.
-const localOnly = [
-  ['ytdl', 'no'], ['access-references', 'no'],
-  ['demuxer-lavf-o', 'protocol_whitelist=file'], ['stream-lavf-o', 'protocol_whitelist=file'],
-]
 
 // What the component would hand in: a panel of `size` css pixels with the
 // video box at `box`, whose size is the one the panel gave it.
@@ -88,7 +82,7 @@ describe('the start', () => {
     expect(core.calls.map(([name]) => name)).toEqual(['media_version', 'window_video_make', 'window_video_place', 'media_start'])
     expect(named('window_video_make')).toEqual([{ x: 0, y: 0, width: 2, height: 2 }])
     expect(places()).toEqual([{ x: 0, y: 0, width: 0, height: 0 }])
-    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'auto'], ['wid', '77'], ...localOnly] }])
+    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'auto'], ['wid', '77']] }])
     expect(view.panel.state.versions).toBe('mpv 0.35.1, client api 2.1, FFmpeg 5.1.8')
     expect(core.lines).toContainEqual(expect.stringMatching(/^audio: player started in \d+ ms$/))
     expect(core.listeners['video-mouse']).toBeTypeOf('function')
@@ -97,7 +91,7 @@ describe('the start', () => {
   it('plays without video when the child window has no handle', async () => {
     core.answers.window_video_make = ''
     await started(fakeView())
-    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'no'], ...localOnly] }])
+    expect(named('media_start')).toEqual([{ options: [...options, ['vid', 'no']] }])
   })
 
   it('a failed start records it, settles, and leaves the panel without polling', async () => {

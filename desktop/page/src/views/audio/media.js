@@ -54,7 +54,9 @@ export function videoSurfaceMake({ x, y, width, height }, ratio) {
 // nowhere rather than failing on a machine without a sound card, the video
 // takes the box's shape and no picture stands in for a sound file's cover;
 // with a child window's handle the video is drawn into it, without one there
-// is no video at all. Then what keeps a local file local (`localOnly`).
+// is no video at all. The core takes these and no others, and adds itself
+// what keeps a local file local: no web-video helper, no references
+// followed, no protocol but local files.
 export function playerOptions(handle) {
   return [
     ['audio-fallback-to-null', 'yes'],
@@ -63,21 +65,5 @@ export function playerOptions(handle) {
     ['keep-open', 'yes'],
     ['hwdec', 'auto-safe'],
     ...(handle !== '' ? [['vid', 'auto'], ['wid', handle]] : [['vid', 'no']]),
-    ...localOnly,
   ]
 }
-
-// A file's bytes may name other sources: a playlist (M3U, PLS, HLS), an
-// edit list, a session description that has the library listen on UDP.
-// Left to its defaults the player follows them: it fetches web addresses,
-// runs the web-video helper (a program of its own) on them and binds
-// sockets. A file the page plays is played from what it holds, or fails:
-// no web-video helper, no references followed, and no protocol but local
-// files for the library's demuxers and streams. (The core's probe and frame
-// handles are made with the same.)
-export const localOnly = [
-  ['ytdl', 'no'],
-  ['access-references', 'no'],
-  ['demuxer-lavf-o', 'protocol_whitelist=file'],
-  ['stream-lavf-o', 'protocol_whitelist=file'],
-]
