@@ -139,7 +139,7 @@ TEST_F(InventoryCommands, a_run_is_followed_refused_twice_and_stopped) {
   const auto p = tarvo::inventory::progress_from_text(stopped.body);
   ASSERT_TRUE(p) << stopped.body;
   EXPECT_TRUE(p->stopped);
-  EXPECT_EQ(p->files, 1u);
+  EXPECT_EQ(p->files, 0u) << "the files counted are those written";
   EXPECT_GT(p->bytes, 0u);
   EXPECT_LT(p->bytes, 64ull << 30);
   EXPECT_EQ(fs::file_size(output), 0u) << "a file stopped in its digests has no entry";

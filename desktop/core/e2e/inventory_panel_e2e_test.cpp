@@ -49,13 +49,11 @@ struct InventoryPage {
   // which is Pictures while the sheet has no folder.
   void take_where_the_box_starts() {
     page.script("setTimeout(() => document.querySelector('.inventoryPanel button').click()); return 0");
-    ASSERT_TRUE(
-        eventually([&] { return !desktop.focused_box().empty(); }, 20s))
+    ASSERT_TRUE(eventually([&] { return !desktop.focused_box().empty(); }, 20s))
         << "no file box took the focus";
     // The box takes keys once it has drawn itself.
-    ASSERT_TRUE(eventually([&] {
-      return desktop.drawn(desktop.focused_box());
-    })) << "the file box never drew itself";
+    ASSERT_TRUE(eventually([&] { return desktop.drawn(desktop.focused_box()); }))
+        << "the file box never drew itself";
     desktop.run("xdotool sleep 0.3 key Return");
   }
 };
@@ -174,11 +172,13 @@ TEST(InventoryPanel, a_click_on_stop_ends_a_run_digesting_a_big_video_at_once_in
     ASSERT_TRUE(eventually([&] { return v.panel_text().find("z-big.mkv (") != std::string::npos; }, 90s))
         << v.panel_text() << v.desktop.launch_logs();
     const auto stop = v.page.script(
-        "const b = [...document.querySelectorAll('.inventoryPanel button')].find((e) => e.textContent === 'Stop');"
-        "const r = b.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+        "const b = [...document.querySelectorAll('.inventoryPanel button')].find((e) => e.textContent === "
+        "'Stop');"
+        "const r = b.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + "
+        "r.height / 2)]");
     ASSERT_TRUE(stop.is_array()) << described(stop);
-    v.desktop.run("xdotool mousemove --sync --window " + v.window + " " + std::to_string(stop[0].get<int>()) + " " +
-                  std::to_string(stop[1].get<int>()) + " click 1");
+    v.desktop.run("xdotool mousemove --sync --window " + v.window + " " + std::to_string(stop[0].get<int>()) +
+                  " " + std::to_string(stop[1].get<int>()) + " click 1");
     EXPECT_TRUE(eventually([&] { return v.panel_text().find(", stopped") != std::string::npos; }, 30s))
         << process << ": " << v.panel_text();
     const std::string text = read_file(output);
@@ -188,7 +188,10 @@ TEST(InventoryPanel, a_click_on_stop_ends_a_run_digesting_a_big_video_at_once_in
               0u)
         << text;
     EXPECT_NE(text.find(folder.string() + "/a.txt"), std::string::npos) << text;
-    EXPECT_EQ(text.find("z-big.mkv"), std::string::npos) << "no entry for the file the stop cut short: " << text;
+    EXPECT_EQ(text.find("z-big.mkv"), std::string::npos)
+        << "no entry for the file the stop cut short: " << text;
+    EXPECT_NE(last_line(text).find(": 1 folders, 1 files "), std::string::npos)
+        << "the summary counts the files written: " << text;
   }
 }
 
