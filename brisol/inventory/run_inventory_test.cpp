@@ -110,6 +110,72 @@ TEST_F(RunInventory, a_write_that_fails_mid_run_keeps_the_whole_entries_before_i
                          " before it");
 }
 
+// Writes to a file whose name has gone go on succeeding: the run looks at
+// its end whether its output is still where its caller will look.
+TEST_F(RunInventory, an_output_that_goes_during_the_run_fails_it_and_says_the_inventory_was_not_kept) {
+  struct Case {
+    const char* what;
+    void (*change)(const fs::path& out_folder);
+    std::string text;
+  };
+  const Case cases[] = {
+      {"removed", [](const fs::path& out_folder) { fs::remove_all(out_folder); },
+       " was removed during the run, so the inventory was not kept"},
+      {"moved", [](const fs::path& out_folder) { fs::rename(out_folder, out_folder.string() + "-moved"); },
+       " was moved or replaced during the run, so the inventory was not kept there"},
+      {"replaced",
+       [](const fs::path& out_folder) {
+         fs::rename(out_folder / "out.txt", out_folder / "out.old");
+         std::ofstream(out_folder / "out.txt") << "another file";
+       },
+       " was moved or replaced during the run, so the inventory was not kept there"},
+      {"removed and made again",
+       [](const fs::path& out_folder) {
+         fs::remove(out_folder / "out.txt");
+         std::ofstream(out_folder / "out.txt") << "another file";
+       },
+       " was removed during the run, so the inventory was not kept"},
+  };
+  for (const Case& c : cases) {
+    const fs::path out_folder = folder / ("out-" + std::string(c.what));
+    fs::create_directories(out_folder);
+    bool changed = false;
+    // Called as the run begins each file, here in the middle of the run.
+    auto watched = inv::make_shared_progress([&](const inv::Progress& p) {
+      if (p.files == 5 && !changed) {
+        c.change(out_folder);
+        changed = true;
+      }
+    });
+    const fs::path output = out_folder / "out.txt";
+    const auto ran = run_inventory((folder / "tree").string(), output.string(), inv::Options{}, watched);
+    ASSERT_TRUE(changed) << c.what;
+    EXPECT_EQ(inv::progress_snapshot(*watched).files, 10u) << "the run went to its end";
+    ASSERT_FALSE(ran) << c.what;
+    EXPECT_EQ(ran.error(), "inventory: " + output.string() + c.text);
+  }
+}
+
+TEST_F(RunInventory, a_new_output_is_its_owners_alone_whatever_the_umask_and_an_old_one_keeps_its_mode) {
+  std::ofstream(folder / "old.txt") << "an earlier run";
+  ASSERT_EQ(::chmod((folder / "old.txt").c_str(), 0644), 0);
+  for (const mode_t umask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    const mode_t before = ::umask(umask);
+    const fs::path made = folder / ("new-" + std::to_string(umask) + ".txt");
+    const auto ran = run_inventory((folder / "tree").string(), made.string(), inv::Options{}, progress);
+    const auto again =
+        run_inventory((folder / "tree").string(), (folder / "old.txt").string(), inv::Options{}, progress);
+    ::umask(before);
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_TRUE(again) << again.error();
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "umask " << umask;
+    ASSERT_EQ(::stat((folder / "old.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "umask " << umask;
+  }
+}
+
 TEST_F(RunInventory, a_video_file_gets_the_media_librarys_probe) {
   const fs::path clip = fs::path(VAMU_SOURCE_DIR) / "tarvo/scout/fixtures/files/movie.mp4";
   if (!fs::exists(clip)) GTEST_SKIP() << "no film fixture";
