@@ -36,7 +36,9 @@ plim::Result<ClaimedOutput> claim_output(const std::string& output) {
   if (!folder) return plim::failure(std::move(folder.error()));
   // Not blocking, so that a FIFO of that name without a reader is refused
   // at once instead of holding the run for ever.
-  plim::UniqueFd fd(::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  // The entries name every path of the tree and its digests: the file is
+  // its owner's alone, whatever the umask (one that is there keeps its mode).
+  plim::UniqueFd fd(::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
   if (!fd) return output_failure(output, plim::last_os_error_text());
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -51,6 +53,25 @@ plim::Result<ClaimedOutput> claim_output(const std::string& output) {
   if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0)
     return output_failure(output, plim::last_os_error_text());
   return ClaimedOutput{std::move(fd), std::move(**held)};
+}
+
+// Writes to a file whose name is gone go on succeeding, and the file goes
+// with its last descriptor: a run whose output is no longer where its
+// caller will look for it has lost the inventory, and says so.
+plim::Result<void> output_in_place(const std::string& output, int fd) {
+  struct stat held {};
+  if (::fstat(fd, &held) != 0)
+    return plim::failure(fmt::format("inventory: {}: {}", output, plim::last_os_error_text()));
+  if (held.st_nlink == 0) {
+    return plim::failure(
+        fmt::format("inventory: {} was removed during the run, so the inventory was not kept", output));
+  }
+  struct stat named {};
+  if (::stat(output.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    return plim::failure(fmt::format(
+        "inventory: {} was moved or replaced during the run, so the inventory was not kept there", output));
+  }
+  return {};
 }
 
 }  // namespace
@@ -74,13 +95,21 @@ plim::Result<void> run_inventory(const std::string& folder, const std::string& o
                                  const std::shared_ptr<tarvo::inventory::SharedProgress>& progress) {
   auto claimed = claim_output(output);
   if (!claimed) return plim::failure(std::move(claimed.error()));
-  if (options.sandbox) return run_sandboxed(folder, output, options, std::move(claimed->file), progress);
-  // Each media probe's big block, kept for the next probe rather than faulted
-  // in afresh for every file (the sandboxed worker keeps it as well).
-  const BigBlocksKept kept;
-  auto written = inventory_lines(folder, output, claimed->file.get(), options, *progress);
-  if (!written) return plim::failure(fmt::format("inventory: {}: {}", output, written.error()));
-  return {};
+  if (options.sandbox) {
+    // The worker gets a handle of its own; this one stays to see the file
+    // still in place at the end.
+    plim::UniqueFd handed(::fcntl(claimed->file.get(), F_DUPFD_CLOEXEC, 0));
+    if (!handed) return plim::failure(fmt::format("inventory: {}: {}", output, plim::last_os_error_text()));
+    auto ran = run_sandboxed(folder, output, options, std::move(handed), progress);
+    if (!ran) return ran;
+  } else {
+    // Each media probe's big block, kept for the next probe rather than
+    // faulted in afresh for every file (the sandboxed worker keeps it as well).
+    const BigBlocksKept kept;
+    auto written = inventory_lines(folder, output, claimed->file.get(), options, *progress);
+    if (!written) return plim::failure(fmt::format("inventory: {}: {}", output, written.error()));
+  }
+  return output_in_place(output, claimed->file.get());
 }
 
 }  // namespace brisol

@@ -2,13 +2,16 @@
 // One inventory run into one output file, in this process or, when the
 // options ask for the sandbox, in a sandboxed worker process.
 //
-// `run_inventory` creates (or empties) the output file, then walks and
-// writes it on the calling thread; it answers nothing when the run ended,
-// finished or stopped (the stopped flag of `progress` tells which), or
-// "inventory: OUTPUT: the system's text". While another run of any process
-// of this user writes the same file, it answers "inventory: one is already
-// writing OUTPUT" and leaves the file alone (output_lock.h). The caller
-// keeps its share of `progress` and takes the final Progress from it.
+// `run_inventory` creates (or empties) the output file, its owner's alone
+// (0600) when new, then walks and writes it on the calling thread; it
+// answers nothing when the run ended, finished or stopped (the stopped flag
+// of `progress` tells which), or "inventory: OUTPUT: the system's text". A
+// run whose output is gone from its path by its end (removed, moved or
+// replaced) has lost the inventory and fails: "inventory: OUTPUT was removed
+// during the run, so the inventory was not kept". While another run of any
+// process of this user writes the same file, it answers "inventory: one is
+// already writing OUTPUT" and leaves the file alone (output_lock.h). The
+// caller keeps its share of `progress` and takes the final Progress from it.
 //
 // `inventory_lines` is the same loop for a worker whose standard output is
 // the output file already: it answers the bare system text of a failed

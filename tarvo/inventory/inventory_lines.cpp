@@ -3,28 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 
 #include "plim/json_text.h"
-#include "plim/os_error.h"
+#include "tarvo/inventory/entry_writer.h"
 #include "tarvo/slash_path.h"
 
 namespace tarvo::inventory {
 namespace {
-
-plim::Result<void> write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return plim::failure(plim::last_os_error_text());
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 struct Identity {
   std::uint64_t device = 0;
@@ -65,6 +52,7 @@ plim::Result<void> write_inventory(const std::string& folder, const std::string&
   auto buffer = std::make_unique<std::uint8_t[]>(read_buffer_size);  // zero-filled, once per run
   const std::span<std::uint8_t> read_buffer(buffer.get(), read_buffer_size);
   const std::optional<Identity> output_file = identity_of(sink);
+  EntryWriter writer(sink);
   const bool indent = options.indent;
   const bool digests = options.any_digest();
   Walker walker(folder, std::move(pseudo));
@@ -83,8 +71,12 @@ plim::Result<void> write_inventory(const std::string& folder, const std::string&
     if (item->kind == EntryKind::File) {
       progress.files += 1;
       auto line = file_entry(*item, progress, options, read_buffer, probe);
-      // A stop during the digests leaves them partial: no entry for this file.
-      if (digests && progress.is_stopped()) break;
+      // A stop during the digests leaves them partial: no entry for this
+      // file, and so no count either, the files counted being those written.
+      if (digests && progress.is_stopped()) {
+        progress.files -= 1;
+        break;
+      }
       if (line) {
         entry = file_entry_text(line->tips, item->path, line->size, line->record, indent);
       } else {
@@ -93,7 +85,7 @@ plim::Result<void> write_inventory(const std::string& folder, const std::string&
     } else {
       entry = other_entry(*item, indent);
     }
-    if (auto written = write_all(sink, entry); !written) return written;
+    if (auto written = writer.write(entry, item->path); !written) return written;
   }
   return {};
 }

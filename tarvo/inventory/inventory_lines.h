@@ -10,8 +10,11 @@
 // hard link to it is never read while it is being written.
 //
 // Answers nothing when the walk ended or was stopped, or the system's text
-// of the write that failed; the entries written before it stay. A walk that
-// cannot read the mount table itself is given `pseudo` with it.
+// of the write that failed with where it stopped; the output keeps the whole
+// entries before it and nothing of the one that failed (entry_writer.h). A
+// stop during a file's digests writes no entry for it and takes it out of
+// the count again, so that `files` counts the file entries written. A walk
+// that cannot read the mount table itself is given `pseudo` with it.
 
 #include <string>
 

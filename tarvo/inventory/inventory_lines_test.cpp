@@ -38,7 +38,8 @@ std::string masked(std::string text, const std::string& root) {
   text = std::regex_replace(text, std::regex(R"re("changed":"[0-9a-z.]+")re"), "\"changed\":\"*\"");
   // Not every file system keeps a creation time.
   text = std::regex_replace(text, std::regex(R"re("created":"[0-9a-z.]+",)re"), "");
-  for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "ROOT");
+  for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+    text.replace(at, root.size(), "ROOT");
   return text;
 }
 
@@ -62,7 +63,8 @@ TEST(InventoryLines, a_small_tree_gives_the_golden_output) {
   TempTree tree;
   set_times(tree.file("a.txt", "hello\n"));
   set_times(tree.file("empty"));
-  set_times(tree.file("sub/b.bin", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29)));
+  set_times(tree.file("sub/b.bin",
+                      std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29)));
   tree.link("lnk", "a.txt");
   tree.fifo("pipe");
   tree.file("name \"quoted\"\t\xc3\xa9", "");
@@ -146,7 +148,8 @@ TEST(InventoryLines, indented_records_span_lines_and_compact_ones_do_not) {
   LinesRun indented;
   ASSERT_TRUE(indented.into(tree.path("in"), tree.path("out.txt"), options));
   const std::string lines = file_text(tree.path("out.txt"));
-  EXPECT_NE(lines.find("- \"" + tree.path("in/l") + "\" 0 {\n  \"kind\": \"Link\"\n}\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("- \"" + tree.path("in/l") + "\" 0 {\n  \"kind\": \"Link\"\n}\n"), std::string::npos)
+      << lines;
   EXPECT_GT(std::count(lines.begin(), lines.end(), '\n'), 10);
 }
 
@@ -156,7 +159,8 @@ TEST(InventoryLines, a_root_that_is_no_folder_is_one_refused_entry) {
   LinesRun missing;
   ASSERT_TRUE(missing.into(tree.path("missing"), tree.path("out.txt"), Options{}));
   EXPECT_EQ(file_text(tree.path("out.txt")),
-            "- \"" + tree.path("missing") + "\" 0 {\"error\":\"No such file or directory (os error 2)\",\"kind\":\"Refused\"}\n");
+            "- \"" + tree.path("missing") +
+                "\" 0 {\"error\":\"No such file or directory (os error 2)\",\"kind\":\"Refused\"}\n");
   LinesRun file;
   ASSERT_TRUE(file.into(tree.path("file"), tree.path("out.txt"), Options{}));
   EXPECT_EQ(file_text(tree.path("out.txt")),
@@ -242,7 +246,7 @@ TEST(InventoryLines, an_empty_folder_gives_an_empty_file_and_one_folder) {
   EXPECT_EQ(progress_snapshot(*run.progress), (Progress{1, 0, 0, 0, 0, "", false}));
 }
 
-TEST(InventoryLines, a_failed_write_is_the_systems_text) {
+TEST(InventoryLines, a_failed_write_is_the_systems_text_and_where_it_stopped) {
   TempTree tree;
   tree.file("in/a", "a");
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -251,7 +255,7 @@ TEST(InventoryLines, a_failed_write_is_the_systems_text) {
   const auto done = write_inventory(tree.path("in"), "/dev/full", full, Options{}, *progress, nullptr);
   ::close(full);
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(done.error(), "No space left on device (os error 28), at the entry of " + tree.path("in/a"));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "tarvo/inventory/records.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-
-#include <fmt/format.h>
+#include <variant>
 
 #include "plim/json_text.h"
 #include "plim/os_error.h"
@@ -46,26 +47,56 @@ Progress progress_snapshot(const SharedProgress& progress) {
 
 namespace {
 
+// The members of Options, in their order: the writer and both readers go by
+// this table alone, so that an option is one row. The required members come
+// first; those after them may be left off the end of an array.
+using Flag = bool Options::*;
+using Texts = std::vector<std::string> Options::*;
+
+struct OptionMember {
+  std::string_view key;
+  bool required;
+  std::variant<Flag, Texts> member;
+};
+
+constexpr auto option_members = std::to_array<OptionMember>({
+    {"sha1", true, &Options::sha1},
+    {"sha256", true, &Options::sha256},
+    {"blake3", true, &Options::blake3},
+    {"indent", true, &Options::indent},
+    {"video", true, &Options::video},
+    {"sandbox", true, &Options::sandbox},
+    {"crash", false, &Options::crash},
+    {"hang", false, &Options::hang},
+});
+
+// The fewest elements of an array of Options.
+constexpr std::size_t options_required = static_cast<std::size_t>(
+    std::ranges::count_if(option_members, [](const OptionMember& row) { return row.required; }));
+static_assert(std::ranges::all_of(option_members.begin(), option_members.begin() + options_required,
+                                  [](const OptionMember& row) { return row.required; }),
+              "a required option after one that may be left off");
+
+constexpr auto option_keys = [] {
+  std::array<RecordReader::Member, option_members.size()> keys{};
+  for (std::size_t i = 0; i < option_members.size(); ++i) {
+    keys[i] = {option_members[i].key, option_members[i].required};
+  }
+  return keys;
+}();
+
 void write_options(plim::JsonWriter& w, const Options& o) {
   w.begin_object();
-  w.key("sha1");
-  w.boolean(o.sha1);
-  w.key("sha256");
-  w.boolean(o.sha256);
-  w.key("blake3");
-  w.boolean(o.blake3);
-  w.key("indent");
-  w.boolean(o.indent);
-  w.key("video");
-  w.begin_array();
-  for (const auto& extension : o.video) w.text(extension);
-  w.end_array();
-  w.key("sandbox");
-  w.boolean(o.sandbox);
-  w.key("crash");
-  w.boolean(o.crash);
-  w.key("hang");
-  w.boolean(o.hang);
+  for (const OptionMember& row : option_members) {
+    w.key(row.key);
+    if (const Flag* flag = std::get_if<Flag>(&row.member)) {
+      w.boolean(o.**flag);
+      continue;
+    }
+    w.begin_array();
+    for (const auto& text : o.*std::get<Texts>(row.member)) w.text(text);
+    w.end_array();
+  }
   w.end_object();
 }
 
@@ -134,33 +165,15 @@ plim::Result<void> print_progress(int fd, const Progress& progress) {
 
 namespace {
 
-constexpr std::array<RecordReader::Member, 8> options_members = {{
-    {"sha1", true},
-    {"sha256", true},
-    {"blake3", true},
-    {"indent", true},
-    {"video", true},
-    {"sandbox", true},
-    {"crash", false},
-    {"hang", false},
-}};
-
 bool read_options_member(RecordReader& r, std::size_t index, void* into) {
   auto& o = *static_cast<Options*>(into);
-  switch (index) {
-    case 0: return r.boolean(o.sha1);
-    case 1: return r.boolean(o.sha256);
-    case 2: return r.boolean(o.blake3);
-    case 3: return r.boolean(o.indent);
-    case 4: return r.texts(o.video);
-    case 5: return r.boolean(o.sandbox);
-    case 6: return r.boolean(o.crash);
-    default: return r.boolean(o.hang);
-  }
+  const auto& member = option_members[index].member;
+  if (const Flag* flag = std::get_if<Flag>(&member)) return r.boolean(o.**flag);
+  return r.texts(o.*std::get<Texts>(member));
 }
 
 bool read_options(RecordReader& r, Options& o) {
-  return r.record("Options", options_members, 6, read_options_member, &o);
+  return r.record("Options", option_keys, options_required, read_options_member, &o);
 }
 
 constexpr std::array<RecordReader::Member, 3> request_members = {{
@@ -172,9 +185,12 @@ constexpr std::array<RecordReader::Member, 3> request_members = {{
 bool read_request_member(RecordReader& r, std::size_t index, void* into) {
   auto& q = *static_cast<Request*>(into);
   switch (index) {
-    case 0: return r.text(q.folder);
-    case 1: return r.text(q.output);
-    default: return read_options(r, q.options);
+    case 0:
+      return r.text(q.folder);
+    case 1:
+      return r.text(q.output);
+    default:
+      return read_options(r, q.options);
   }
 }
 
@@ -191,13 +207,20 @@ constexpr std::array<RecordReader::Member, 7> progress_members = {{
 bool read_progress_member(RecordReader& r, std::size_t index, void* into) {
   auto& p = *static_cast<Progress*>(into);
   switch (index) {
-    case 0: return r.unsigned64(p.folders);
-    case 1: return r.unsigned64(p.files);
-    case 2: return r.unsigned64(p.bytes);
-    case 3: return r.unsigned64(p.size);
-    case 4: return r.unsigned64(p.read);
-    case 5: return r.text(p.path);
-    default: return r.boolean(p.stopped);
+    case 0:
+      return r.unsigned64(p.folders);
+    case 1:
+      return r.unsigned64(p.files);
+    case 2:
+      return r.unsigned64(p.bytes);
+    case 3:
+      return r.unsigned64(p.size);
+    case 4:
+      return r.unsigned64(p.read);
+    case 5:
+      return r.text(p.path);
+    default:
+      return r.boolean(p.stopped);
   }
 }
 
@@ -219,15 +242,24 @@ plim::Result<Record> read_text(std::string_view text, std::string_view name,
 // What the value is, in the words of the text reader's messages.
 std::string described(const nlohmann::json& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case nlohmann::json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
-    case nlohmann::json::value_t::string: return "string \"" + v.get<std::string>() + "\"";
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "value";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return fmt::format("boolean `{}`", v.get<bool>());
+    case nlohmann::json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_integer:
+      return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case nlohmann::json::value_t::number_float:
+      return fmt::format("floating point `{}`", v.get<double>());
+    case nlohmann::json::value_t::string:
+      return "string \"" + v.get<std::string>() + "\"";
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    case nlohmann::json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -236,27 +268,19 @@ std::string invalid_type(const nlohmann::json& v, std::string_view expected) {
 }
 
 plim::Result<void> value_member(const nlohmann::json& v, std::size_t index, Options& o) {
-  if (index == 4) {
-    if (!v.is_array()) return plim::failure(invalid_type(v, "a sequence"));
-    std::vector<std::string> texts;
-    for (const auto& item : v) {
-      if (!item.is_string()) return plim::failure(invalid_type(item, "a string"));
-      texts.push_back(item.get<std::string>());
-    }
-    o.video = std::move(texts);
+  const auto& member = option_members[index].member;
+  if (const Flag* flag = std::get_if<Flag>(&member)) {
+    if (!v.is_boolean()) return plim::failure(invalid_type(v, "a boolean"));
+    o.** flag = v.get<bool>();
     return {};
   }
-  if (!v.is_boolean()) return plim::failure(invalid_type(v, "a boolean"));
-  const bool b = v.get<bool>();
-  switch (index) {
-    case 0: o.sha1 = b; break;
-    case 1: o.sha256 = b; break;
-    case 2: o.blake3 = b; break;
-    case 3: o.indent = b; break;
-    case 5: o.sandbox = b; break;
-    case 6: o.crash = b; break;
-    default: o.hang = b; break;
+  if (!v.is_array()) return plim::failure(invalid_type(v, "a sequence"));
+  std::vector<std::string> texts;
+  for (const auto& item : v) {
+    if (!item.is_string()) return plim::failure(invalid_type(item, "a string"));
+    texts.push_back(item.get<std::string>());
   }
+  o.*std::get<Texts>(member) = std::move(texts);
   return {};
 }
 
@@ -271,17 +295,17 @@ plim::Result<Progress> progress_from_text(std::string_view text) {
 }
 
 plim::Result<Options> options_from_text(std::string_view text) {
-  return read_text<Options>(text, "Options", options_members, 6, read_options_member);
+  return read_text<Options>(text, "Options", option_keys, options_required, read_options_member);
 }
 
 plim::Result<Options> options_from_value(const nlohmann::json& value) {
   Options o;
   if (value.is_object()) {
-    for (std::size_t i = 0; i < options_members.size(); ++i) {
-      const auto found = value.find(std::string(options_members[i].key));
+    for (std::size_t i = 0; i < option_members.size(); ++i) {
+      const auto found = value.find(std::string(option_members[i].key));
       if (found == value.end()) {
-        if (options_members[i].required) {
-          return plim::failure(fmt::format("missing field `{}`", options_members[i].key));
+        if (option_members[i].required) {
+          return plim::failure(fmt::format("missing field `{}`", option_members[i].key));
         }
         continue;
       }
@@ -290,11 +314,11 @@ plim::Result<Options> options_from_value(const nlohmann::json& value) {
     return o;
   }
   if (value.is_array()) {
-    if (value.size() < 6) {
-      return plim::failure(
-          fmt::format("invalid length {}, expected struct Options with {} elements", value.size(), 8));
+    if (value.size() < options_required) {
+      return plim::failure(fmt::format("invalid length {}, expected struct Options with {} elements",
+                                       value.size(), option_members.size()));
     }
-    if (value.size() > 8) {
+    if (value.size() > option_members.size()) {
       return plim::failure(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
     }
     for (std::size_t i = 0; i < value.size(); ++i) {

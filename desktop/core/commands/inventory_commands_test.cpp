@@ -139,7 +139,7 @@ TEST_F(InventoryCommands, a_run_is_followed_refused_twice_and_stopped) {
   const auto p = tarvo::inventory::progress_from_text(stopped.body);
   ASSERT_TRUE(p) << stopped.body;
   EXPECT_TRUE(p->stopped);
-  EXPECT_EQ(p->files, 1u);
+  EXPECT_EQ(p->files, 0u) << "the files counted are those written";
   EXPECT_GT(p->bytes, 0u);
   EXPECT_LT(p->bytes, 64ull << 30);
   EXPECT_EQ(fs::file_size(output), 0u) << "a file stopped in its digests has no entry";
@@ -270,6 +270,22 @@ TEST_F(InventoryCommands, a_failed_run_is_gone_before_its_failure_is_answered) {
   const Answer s = wait(sandboxed);
   EXPECT_EQ(s.kind, Answer::Kind::Failure);
   EXPECT_TRUE(s.body.starts_with("inventory: the sandbox process: ")) << s.body;
+}
+
+// The window's Documents folder removed while a run writes into it: the run
+// fails, naming the output, rather than answering done over a lost file.
+TEST_F(InventoryCommands, a_run_whose_output_folder_is_removed_fails_and_says_the_inventory_was_not_kept) {
+  fs::create_directories(folder / "Documents");
+  const fs::path output = folder / "Documents" / "vamu-inventory.txt";
+  auto running = take(take_args(folder / "big", output, hashing));
+  until_reading(output);
+  fs::remove_all(folder / "Documents");
+  EXPECT_EQ(sync("inventory_stop", output).body, "null");
+  const Answer a = wait(running);
+  EXPECT_EQ(a.kind, Answer::Kind::Failure);
+  EXPECT_EQ(a.body,
+            "inventory: " + output.string() + " was removed during the run, so the inventory was not kept");
+  EXPECT_EQ(sync("inventory_progress", output).body, "null");
 }
 
 TEST_F(InventoryCommands, bad_arguments_are_refused_before_anything_runs) {

@@ -49,13 +49,11 @@ struct InventoryPage {
   // which is Pictures while the sheet has no folder.
   void take_where_the_box_starts() {
     page.script("setTimeout(() => document.querySelector('.inventoryPanel button').click()); return 0");
-    ASSERT_TRUE(
-        eventually([&] { return !desktop.focused_box().empty(); }, 20s))
+    ASSERT_TRUE(eventually([&] { return !desktop.focused_box().empty(); }, 20s))
         << "no file box took the focus";
     // The box takes keys once it has drawn itself.
-    ASSERT_TRUE(eventually([&] {
-      return desktop.drawn(desktop.focused_box());
-    })) << "the file box never drew itself";
+    ASSERT_TRUE(eventually([&] { return desktop.drawn(desktop.focused_box()); }))
+        << "the file box never drew itself";
     desktop.run("xdotool sleep 0.3 key Return");
   }
 };
@@ -174,11 +172,13 @@ TEST(InventoryPanel, a_click_on_stop_ends_a_run_digesting_a_big_video_at_once_in
     ASSERT_TRUE(eventually([&] { return v.panel_text().find("z-big.mkv (") != std::string::npos; }, 90s))
         << v.panel_text() << v.desktop.launch_logs();
     const auto stop = v.page.script(
-        "const b = [...document.querySelectorAll('.inventoryPanel button')].find((e) => e.textContent === 'Stop');"
-        "const r = b.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+        "const b = [...document.querySelectorAll('.inventoryPanel button')].find((e) => e.textContent === "
+        "'Stop');"
+        "const r = b.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + "
+        "r.height / 2)]");
     ASSERT_TRUE(stop.is_array()) << described(stop);
-    v.desktop.run("xdotool mousemove --sync --window " + v.window + " " + std::to_string(stop[0].get<int>()) + " " +
-                  std::to_string(stop[1].get<int>()) + " click 1");
+    v.desktop.run("xdotool mousemove --sync --window " + v.window + " " + std::to_string(stop[0].get<int>()) +
+                  " " + std::to_string(stop[1].get<int>()) + " click 1");
     EXPECT_TRUE(eventually([&] { return v.panel_text().find(", stopped") != std::string::npos; }, 30s))
         << process << ": " << v.panel_text();
     const std::string text = read_file(output);
@@ -188,7 +188,54 @@ TEST(InventoryPanel, a_click_on_stop_ends_a_run_digesting_a_big_video_at_once_in
               0u)
         << text;
     EXPECT_NE(text.find(folder.string() + "/a.txt"), std::string::npos) << text;
-    EXPECT_EQ(text.find("z-big.mkv"), std::string::npos) << "no entry for the file the stop cut short: " << text;
+    EXPECT_EQ(text.find("z-big.mkv"), std::string::npos)
+        << "no entry for the file the stop cut short: " << text;
+    EXPECT_NE(last_line(text).find(": 1 folders, 1 files "), std::string::npos)
+        << "the summary counts the files written: " << text;
+  }
+}
+
+// The Documents folder removed while a run writes into it: the panel says
+// which file was lost, in the program's own process and in the sandboxed one.
+TEST(InventoryPanel,
+     a_run_whose_documents_folder_goes_says_the_inventory_was_not_kept_in_process_and_sandboxed) {
+  InventoryPage v;
+  NEED(v);
+  const fs::path documents = v.desktop.home() / "Documents";
+  const fs::path folder = v.desktop.home() / "Pictures";
+  fs::create_directories(folder);
+  std::ofstream(folder / "a.txt") << "one\n";
+  const int big = ::open((folder / "z-big.mkv").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(big, 0);
+  ASSERT_EQ(::ftruncate(big, 1LL << 40), 0);
+  ::close(big);
+  ASSERT_TRUE(eventually([&] { return v.desktop.visible_windows("Vamu").size() == 1; }))
+      << v.desktop.launch_logs();
+  v.window = v.desktop.visible_windows("Vamu").front();
+  v.desktop.run("xdotool windowactivate --sync " + v.window + " key --clearmodifiers t");
+  ASSERT_TRUE(eventually([&] { return v.panel_text().find("Vamu Inventory") != std::string::npos; }));
+  v.page.script("document.querySelectorAll('.inventoryPanel input[type=checkbox]')[1].click(); return 0");
+
+  const fs::path output = documents / "vamu-inventory.txt";
+  for (const char* process : {"main", "sandbox"}) {
+    fs::create_directories(documents);
+    if (std::string(process) == "sandbox") {
+      v.page.script("document.querySelectorAll('.inventoryPanel input[type=radio]')[1].click(); return 0");
+    }
+    v.take_where_the_box_starts();
+    ASSERT_TRUE(eventually([&] { return v.panel_text().find("z-big.mkv (") != std::string::npos; }, 90s))
+        << v.panel_text() << v.desktop.launch_logs();
+    fs::remove_all(documents);
+    v.page.script(
+        "[...document.querySelectorAll('.inventoryPanel button')].find((e) => e.textContent === "
+        "'Stop').click();"
+        "return 0");
+    const std::string lost =
+        "inventory: " + output.string() + " was removed during the run, so the inventory was not kept";
+    EXPECT_TRUE(eventually([&] { return v.panel_text().find(lost) != std::string::npos; }, 30s))
+        << process << ": " << v.panel_text();
+    EXPECT_EQ(v.panel_text().find(", stopped"), std::string::npos) << process << ": " << v.panel_text();
+    EXPECT_FALSE(fs::exists(output)) << "no summary line made a new file";
   }
 }
 

@@ -377,7 +377,8 @@ TEST(InventorySandbox, a_failed_run_that_probed_a_video_names_only_the_failure) 
   EXPECT_EQ(end.code, 1);
   EXPECT_EQ(end.err, "inventory: the sandbox process ended without finishing, reading " +
                          scratch.path("tree/a.mp4") +
-                         ", exit code: 1; /dev/full: No space left on device (os error 28)\n");
+                         ", exit code: 1; /dev/full: No space left on device (os error 28), at the entry of " +
+                         scratch.path("tree/a.mp4") + "\n");
 }
 
 TEST(InventorySandbox, a_child_that_cannot_fence_itself_in_ends_with_3_and_says_why) {
