@@ -71,6 +71,7 @@ EntryLine link_line() {
   EntryLine line;
   line.tips = "-";
   line.record = Json{{"kind", std::string(kind_name(EntryKind::Link))}};
+  line.kind = EntryKind::Link;
   return line;
 }
 

@@ -39,6 +39,7 @@ struct EntryLine {
   std::string tips;        // 52 base32 characters, or "-" for an empty file
   std::uint64_t size = 0;  // as opened
   nlohmann::json record;
+  EntryKind kind = EntryKind::File;  // Link where a link stood in the listed file's place
 };
 
 // The media probe for one path: answers the record's "ffmpeg" value. Given

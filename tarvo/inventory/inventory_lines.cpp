@@ -77,6 +77,8 @@ plim::Result<void> write_inventory(const std::string& folder, const std::string&
         progress.files -= 1;
         break;
       }
+      // A link that stood in the file's place is entered as a link, not counted as a file.
+      if (line && line->kind != EntryKind::File) progress.files -= 1;
       if (line) {
         entry = file_entry_text(line->tips, item->path, line->size, line->record, indent);
       } else {

@@ -225,6 +225,13 @@ TEST(InventorySandbox, a_folder_or_file_swapped_for_a_link_during_the_run_is_a_l
       EXPECT_TRUE(path.starts_with(tree + "/")) << line;
     }
     EXPECT_EQ(lines.find("stolen"), std::string::npos) << lines;
+    // The files counted are the entries of files: neither link is one.
+    const auto final_progress = inv::progress_from_text(end.out);
+    ASSERT_TRUE(final_progress) << end.out;
+    const auto file_entries = std::ranges::count_if(
+        records, [&](const auto& record) { return !record.second.ends_with(link_entry); });
+    EXPECT_EQ(final_progress->files, static_cast<std::uint64_t>(file_entries)) << "sandbox " << sandbox << ":\n"
+                                                                              << lines;
     EXPECT_NE(records[tree + "/a-slow/big"].find("when read"), std::string::npos)
         << records[tree + "/a-slow/big"];
     // The media probe reads the file it was handed, fenced in or not.
