@@ -7,8 +7,8 @@
 
 import { pathExtension } from '../lib/file_types.js'
 
-export const os2Rle24Refusal = 'an OS/2 bitmap of 24-bit runs, which ends the web view that draws it'
-export const apngFramesRefusal = 'an animated PNG whose frame count is not one it may hold, which ends the web view that draws it'
+export const os2Rle24Refusal = 'an OS/2 bitmap of 24-bit runs with literal pixels at the end of a row, which ends the web view that draws it'
+export const apngFramesRefusal = 'an animated PNG whose frame count is above the largest a PNG may hold, which ends the web view that draws it'
 export const drawingDeclarationsRefusal =
   'a drawing that declares entities or a document type of its own, which can hold the web view for minutes: drawings are drawn without them'
 
@@ -20,13 +20,46 @@ const u32be = (bytes, at) => ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes
 // size from 16 to 64 is an OS/2 2.x header, in which it means 24-bit runs.
 const windowsInfoSizes = new Set([40, 52, 56])
 
-// A BMP with an OS/2 2.x info header, 24 bits a pixel and run-length
-// compression (4): the engine's decoder aborts on it.
-export function isOs2Rle24(bytes) {
+const isOs2Rle24Header = (bytes) => {
   if (bytes.length < 34 || bytes[0] !== 0x42 || bytes[1] !== 0x4d) return false
   const infoSize = u32le(bytes, 14)
   if (infoSize < 16 || infoSize > 64 || windowsInfoSizes.has(infoSize)) return false
   return u16le(bytes, 28) === 24 && u32le(bytes, 30) === 4
+}
+
+// A BMP with an OS/2 2.x info header, 24 bits a pixel and run-length
+// compression (4) whose runs hold an absolute run (literal pixels) that
+// reaches the end of its row: the engine's decoder aborts on it. The same
+// bitmaps with their absolute runs elsewhere in their rows, and their
+// encoded runs anywhere, are drawn. The runs are walked as far as the bytes
+// go.
+export function isOs2Rle24(bytes) {
+  if (!isOs2Rle24Header(bytes)) return false
+  const width = u32le(bytes, 18)
+  if (width === 0 || width > 0x7fffffff) return false
+  let x = 0
+  for (let at = u32le(bytes, 10); at + 1 < bytes.length;) {
+    const count = bytes[at]
+    const code = bytes[at + 1]
+    if (count > 0) {
+      x += count
+      at += 4
+    } else if (code === 0) {
+      x = 0
+      at += 2
+    } else if (code === 1) {
+      return false
+    } else if (code === 2) {
+      if (at + 3 >= bytes.length) return false
+      x += bytes[at + 2]
+      at += 4
+    } else {
+      if (x + code >= width) return true
+      x += code
+      at += 2 + code * 3 + ((code * 3) & 1)
+    }
+  }
+  return false
 }
 
 const pngSignature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]
@@ -48,8 +81,10 @@ export function apngFrameCount(bytes) {
   return undefined
 }
 
-// A frame count the format forbids: none, or above the largest PNG number.
-export const isForbiddenFrameCount = (count) => count !== undefined && (count === 0 || count > largestPngNumber)
+// A frame count above the largest PNG number, which the format forbids and
+// the engine's decoder ends on (2,147,483,649 in a file of one frame ended
+// it every time; 0, also forbidden, and 1 did not).
+export const isForbiddenFrameCount = (count) => count !== undefined && count > largestPngNumber
 
 // The drawing's text, read as its first bytes say (UTF-16 by its byte order
 // mark or its opening "<"; anything else as single bytes, which keeps the

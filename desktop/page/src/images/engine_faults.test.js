@@ -6,21 +6,32 @@ import {
 
 const text = (markup) => new TextEncoder().encode(markup)
 
-// A BMP's first 34 bytes: its file header, then an info header of `infoSize`
-// bytes with the bit count and compression given.
-function bmp({ infoSize, bits, compression }) {
-  const bytes = new Uint8Array(14 + Math.max(infoSize, 20))
+// An OS/2 2.x BMP (or another header of `infoSize` bytes) of 127 by
+// `rows.length` pixels, with the bit count and compression given and the
+// runs of each row.
+function bmp({ infoSize = 64, bits = 24, compression = 4, rows = [] }) {
+  const runs = rows.flatMap((row, y) => [...row, 0, y === rows.length - 1 ? 1 : 0])
+  const offset = 14 + Math.max(infoSize, 20)
+  const bytes = new Uint8Array(offset + runs.length)
   const view = new DataView(bytes.buffer)
   bytes[0] = 0x42
   bytes[1] = 0x4d
+  view.setUint32(10, offset, true)
   view.setUint32(14, infoSize, true)
   view.setInt32(18, 127, true)
-  view.setInt32(22, 64, true)
+  view.setInt32(22, Math.max(1, rows.length), true)
   view.setUint16(26, 1, true)
   view.setUint16(28, bits, true)
   view.setUint32(30, compression, true)
+  bytes.set(runs, offset)
   return bytes
 }
+
+// Runs: `count` pixels of one colour; `count` literal pixels (padded to a
+// whole number of 16-bit words).
+const encoded = (count) => [count, 10, 20, 30]
+const literal = (count) => [0, count, ...new Array(count * 3).fill(7), ...((count * 3) % 2 ? [0] : [])]
+const rowsOf = (row, count = 4) => new Array(count).fill(row)
 
 function chunk(type, data) {
   const bytes = new Uint8Array(12 + data.length)
@@ -53,18 +64,24 @@ const idat = chunk('IDAT', new Uint8Array(4))
 
 describe('bitmaps of 24-bit runs', () => {
   it.each([
-    ['an OS/2 2.x header of 64 bytes, 24 bits, runs', { infoSize: 64, bits: 24, compression: 4 }, true],
-    ['an OS/2 2.x header of 16 bytes, 24 bits, runs', { infoSize: 16, bits: 24, compression: 4 }, true],
-    ['a Windows header, 24 bits, compression 4 (JPEG)', { infoSize: 40, bits: 24, compression: 4 }, false],
-    ['a Windows V5 header, compression 4', { infoSize: 124, bits: 24, compression: 4 }, false],
-    ['an OS/2 2.x header, 8-bit runs', { infoSize: 64, bits: 8, compression: 1 }, false],
-    ['an OS/2 2.x header, 24 bits, no compression', { infoSize: 64, bits: 24, compression: 0 }, false],
-  ])('%s: %s', (_, header, refused) => {
-    expect(isOs2Rle24(bmp(header))).toBe(refused)
+    ['literal pixels at the end of each row', { rows: rowsOf([...encoded(122), ...literal(5)]) }, true],
+    ['an even run of literal pixels at the end of each row', { rows: rowsOf([...encoded(123), ...literal(4)]) }, true],
+    ['literal pixels at the end of one row', { rows: [encoded(127), [...encoded(122), ...literal(5)], encoded(127)] }, true],
+    ['the same in a 16-byte OS/2 header', { infoSize: 16, rows: rowsOf([...encoded(122), ...literal(5)]) }, true],
+    ['literal pixels first in each row, drawn by the engine', { rows: rowsOf([...literal(5), ...encoded(122)]) }, false],
+    ['encoded runs only, drawn by the engine', { rows: rowsOf(encoded(127)) }, false],
+    ['a Windows header, compression 4 (JPEG)', { infoSize: 40, rows: rowsOf([...encoded(122), ...literal(5)]) }, false],
+    ['a Windows V5 header, compression 4', { infoSize: 124, rows: rowsOf([...encoded(122), ...literal(5)]) }, false],
+    ['8-bit runs', { bits: 8, compression: 1, rows: rowsOf([...encoded(122), ...literal(5)]) }, false],
+    ['no compression', { compression: 0, rows: rowsOf([...encoded(122), ...literal(5)]) }, false],
+  ])('%s: %s', (_, form, refused) => {
+    expect(isOs2Rle24(bmp(form))).toBe(refused)
   })
 
   it('reads no further than the bytes it has', () => {
-    expect(isOs2Rle24(bmp({ infoSize: 64, bits: 24, compression: 4 }).slice(0, 33))).toBe(false)
+    const bytes = bmp({ rows: rowsOf([...encoded(122), ...literal(5)]) })
+    expect(isOs2Rle24(bytes.slice(0, 33))).toBe(false)
+    expect(isOs2Rle24(bytes.slice(0, 14 + 64 + 5))).toBe(false)
   })
 })
 
@@ -80,7 +97,7 @@ describe('animated PNGs', () => {
   })
 
   it.each([
-    ['no frames', 0, apngFramesRefusal],
+    ['no frames, which the engine survives', 0, undefined],
     ['one frame', 1, undefined],
     ['above the largest PNG number', 0x80000001, apngFramesRefusal],
     ['the most a 4-byte field holds', 0xffffffff, apngFramesRefusal],
@@ -120,7 +137,7 @@ describe('drawings that declare entities', () => {
     const laughs = text('<!DOCTYPE svg [<!ENTITY a "A">]><svg>&a;</svg>')
     expect(engineFault('/p/laughs.svg', laughs)).toBe(drawingDeclarationsRefusal)
     expect(engineFault('/p/laughs.txt.jpg', laughs)).toBe(undefined)
-    expect(engineFault('/p/runs.jpg', bmp({ infoSize: 64, bits: 24, compression: 4 }))).toBe(os2Rle24Refusal)
+    expect(engineFault('/p/runs.jpg', bmp({ rows: rowsOf([...encoded(122), ...literal(5)]) }))).toBe(os2Rle24Refusal)
   })
 })
 

@@ -9,7 +9,7 @@
 //   table;
 // - a suspected one (it was in the engine with others) is handed over
 //   alone, once nothing else is in the engine, so that an ending it causes
-//   again names it alone.
+//   again names it alone; the rest goes first.
 // The reports travel in batches: hand-overs that come together go in one
 // call, answered before any of their decodes start, and the drawn ones ride
 // along with the next (or go after a short wait). A report that fails leaves
@@ -94,13 +94,17 @@ export function makeEngineHandover({
     }
   }
 
-  // Lets in whoever waits, in order: a suspect only into an empty engine,
-  // and nobody beside it.
+  // Lets in whoever waits, in order, while no suspect is in the engine; a
+  // suspect only into an empty engine, and nobody beside it. Suspects thus
+  // wait until the rest is drawn: a page of many is not held up behind them.
   function admitWaiting() {
-    while (waiting.length > 0 && !alone) {
-      const next = waiting[0]
-      if (next.suspect && inEngine > 0) return
-      waiting.shift()
+    for (let i = 0; i < waiting.length && !alone;) {
+      const next = waiting[i]
+      if (next.suspect && inEngine > 0) {
+        i += 1
+        continue
+      }
+      waiting.splice(i, 1)
       inEngine += 1
       if (next.suspect) alone = true
       next.admit()

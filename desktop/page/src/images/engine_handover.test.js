@@ -55,28 +55,35 @@ describe('the engine hand-over', () => {
     expect(core.reports).toEqual([])
   })
 
-  it('hands a suspect over alone: after those in the engine are drawn, and before those after it', async () => {
+  it('hands a suspect over alone, once the rest has been drawn', async () => {
     const core = fakeCore({ refused: [], suspected: ['/p/maybe.png'] })
     const handover = makeEngineHandover(core)
     const first = await handover.handOver('/p/one.jpg')
     const order = []
     const suspect = handover.handOver('/p/maybe.png').then((release) => (order.push('maybe'), release))
-    const later = handover.handOver('/p/later.jpg').then((release) => (order.push('later'), release))
+    // Those after it go first: the engine is not empty for the suspect yet.
+    const later = await handover.handOver('/p/later.jpg')
     await settle()
     expect(order).toEqual([])
-    expect(handover.load()).toMatchObject({ inEngine: 1, waiting: 2 })
+    expect(handover.load()).toMatchObject({ inEngine: 2, waiting: 1 })
     first()
+    await settle()
+    expect(order).toEqual([])
+    later()
     const releaseSuspect = await suspect
+    expect(order).toEqual(['maybe'])
+    expect(handover.load()).toMatchObject({ inEngine: 1, waiting: 0, suspected: 1 })
+    // Nobody beside it.
+    const after = handover.handOver('/p/after.jpg').then((release) => (order.push('after'), release))
     await settle()
     expect(order).toEqual(['maybe'])
-    expect(handover.load()).toMatchObject({ inEngine: 1, waiting: 1, suspected: 1 })
     releaseSuspect()
-    await later
-    expect(order).toEqual(['maybe', 'later'])
-    // Drawn, it is a suspect no more: the next hand-over of it waits for nobody.
+    await after
+    expect(order).toEqual(['maybe', 'after'])
+    // Drawn, it is a suspect no more.
     expect(handover.load().suspected).toBe(0)
     const reported = core.reports.flatMap((report) => report.handed)
-    expect(reported).toEqual(['/p/one.jpg', '/p/maybe.png', '/p/later.jpg'])
+    expect(reported).toEqual(['/p/one.jpg', '/p/later.jpg', '/p/maybe.png', '/p/after.jpg'])
   })
 
   it('goes on when the core cannot be told or asked', async () => {
