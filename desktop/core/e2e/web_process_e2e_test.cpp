@@ -146,7 +146,10 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
 // started (the engine gives up on the whole program when a web process dies
 // before it has finished starting), and that a page started again was told
 // the window's note; a window as made, or whose page ended, bears the
-// product's name.
+// product's name. An ending that names no picture the page had handed to
+// its engine, as here, gives the page up when it comes within a minute of
+// the last; one that names new pictures starts it again
+// (engine_endings_e2e_test.cpp).
 TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) {
   Desktop desktop;
   if (!desktop.ready()) GTEST_SKIP() << desktop.why_not();
@@ -179,15 +182,23 @@ TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) 
   if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
     desktop.run(std::string("import -window root ") + shots + "/page-given-up.png");
   }
-  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+  // A window given up closes at once once the press reaches it (at a load
+  // of 45 to 56 on 16 cores its log came 138 and 287 ms after the press);
+  // on a busier machine one press was seen to close nothing in a minute, so
+  // the press is made again while the window stands, as a person would.
   std::string log;
-  EXPECT_TRUE(eventually([&] {
-    log = desktop.exit_log();
-    return !log.empty();
-  }));
+  EXPECT_TRUE(eventually(
+      [&] {
+        desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+        return eventually([&] { return !(log = desktop.exit_log()).empty(); }, 15s);
+      },
+      120s));
   EXPECT_NE(log.find("ended (crashed) again within 60 s, so the window shows a message in place of its page"),
             std::string::npos)
       << log;
+  // The rule holds for endings that name no picture in the engine; a video
+  // window hands it none.
+  EXPECT_EQ(log.find("ended while it drew"), std::string::npos) << log;
 }
 
 // Small icons made by ffmpeg: the reported crash came from paging and
@@ -303,7 +314,8 @@ bool shot(const Desktop& desktop, const std::string& window, const fs::path& pat
 // How many pixels differ between two pictures of the window ("" when they
 // could not be compared).
 std::string pixels_apart(const Desktop& desktop, const fs::path& one, const fs::path& other) {
-  return trimmed(desktop.run("compare -metric AE '" + one.string() + "' '" + other.string() + "' null: 2>&1"));
+  return trimmed(
+      desktop.run("compare -metric AE '" + one.string() + "' '" + other.string() + "' null: 2>&1"));
 }
 
 // The log's lines that hold `text`, each with its line number.
@@ -331,8 +343,10 @@ bool make_three_folders(Desktop& desktop) {
 // A window whose web process ended came back at the welcome text, and the
 // rows its page had not yet handed down (it handed them down only once it
 // paused) were lost with it.
-TEST(WebProcess, a_killed_web_process_comes_back_on_its_folder_and_page_and_its_rows_before_the_kill_are_in_the_log) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0 || std::system("command -v compare >/dev/null 2>&1") != 0)
+TEST(WebProcess,
+     a_killed_web_process_comes_back_on_its_folder_and_page_and_its_rows_before_the_kill_are_in_the_log) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0 ||
+      std::system("command -v compare >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "ffmpeg makes the icons and ImageMagick compares the window; one is missing";
   Desktop desktop;
   ASSERT_TRUE(!desktop.ready() || make_three_folders(desktop));
@@ -366,7 +380,8 @@ TEST(WebProcess, a_killed_web_process_comes_back_on_its_folder_and_page_and_its_
   ASSERT_EQ(as<std::string>(shown[0]), b + "/icon-0007.png");
   // Both ways ready: the page's look-ahead, and its log row, are done.
   ASSERT_TRUE(eventually([&] {
-    return page.script("return " + next + ".disabled === false && " + previous + ".disabled === false") == true;
+    return page.script("return " + next + ".disabled === false && " + previous + ".disabled === false") ==
+           true;
   }));
   // The page hands its rows down within a second of recording them: a
   // timer the page starts now, longer than that, fires after its hand-down.
@@ -388,14 +403,17 @@ TEST(WebProcess, a_killed_web_process_comes_back_on_its_folder_and_page_and_its_
   // The core titled the window as made before the new page began; the page
   // titles it for its folder again once it has gone back to it (the window
   // shows the old page's last picture until the new one draws).
-  EXPECT_TRUE(eventually([&] { return titled(desktop, "Desktop"); })) << "the page never went back to its folder";
+  EXPECT_TRUE(eventually([&] { return titled(desktop, "Desktop"); }))
+      << "the page never went back to its folder";
 
   // The window shows again what it showed: the same page of the same folder,
   // its thumbnails drawn, its pager ready both ways.
   const fs::path after = desktop.home() / "after-the-kill.png";
   std::string apart;
-  EXPECT_TRUE(eventually([&] { return shot(desktop, window, after) && (apart = pixels_apart(desktop, before, after)) == "0"; }))
-      << apart << " pixels differ between the window before the kill and after (" << before << ", " << after << ")";
+  EXPECT_TRUE(eventually([&] {
+    return shot(desktop, window, after) && (apart = pixels_apart(desktop, before, after)) == "0";
+  })) << apart
+      << " pixels differ between the window before the kill and after (" << before << ", " << after << ")";
   if (const char* shots = std::getenv("VAMU_E2E_SHOTS")) {
     desktop.run("cp '" + before.string() + "' '" + after.string() + "' " + shots + "/");
   }
@@ -403,7 +421,8 @@ TEST(WebProcess, a_killed_web_process_comes_back_on_its_folder_and_page_and_its_
   desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
   std::string log;
   ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }));
-  const auto ended = lines_with(log, "window: the web view of window-1 ended (crashed), so its page starts again");
+  const auto ended =
+      lines_with(log, "window: the web view of window-1 ended (crashed), so its page starts again");
   ASSERT_EQ(ended.size(), 1u) << log;
   // The rows of the page before the kill: the four pages and the thumbnails
   // of the last.
@@ -411,11 +430,16 @@ TEST(WebProcess, a_killed_web_process_comes_back_on_its_folder_and_page_and_its_
   EXPECT_TRUE(!paged.empty() && paged[0].first < ended[0].first) << log;
   for (const auto& path : shown) {
     const auto rows = lines_with(log, as<std::string>(path));
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
-      return row.first < ended[0].first && row.second.find(" thumb ") != std::string::npos;
-    })) << path << "\n" << log;
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [&](const auto& row) {
+                              return row.first < ended[0].first &&
+                                     row.second.find(" thumb ") != std::string::npos;
+                            }))
+        << path << "\n"
+        << log;
   }
-  const auto returned = lines_with(log, "shell: the page started again, so the sheet returns to picture 7 of " + b);
+  const auto returned =
+      lines_with(log, "shell: the page started again, so the sheet returns to picture 7 of " + b);
   ASSERT_EQ(returned.size(), 1u) << log;
   EXPECT_GT(returned[0].first, ended[0].first);
   EXPECT_TRUE(lines_with(log, "sheet: ").empty()) << log;
@@ -508,9 +532,11 @@ TEST(WebProcess, a_photo_library_of_damaged_huge_and_animated_pictures_paged_thr
   ASSERT_TRUE(shown.is_array()) << "the first page was never drawn: " << undrawn();
   int pages = 1;
   while (as<std::string>(shown.back()).starts_with(desktop_folder)) {
-    ASSERT_EQ(page.web_processes(), first) << "the web process changed on page " << pages << "; the program's standard error:\n"
-                                           << read_file(desktop.home().parent_path() / "driver.log");
-    if (!eventually([&] { return page.script("return " + next + "?.disabled === false") == true; }, 120s)) break;
+    ASSERT_EQ(page.web_processes(), first)
+        << "the web process changed on page " << pages << "; the program's standard error:\n"
+        << read_file(desktop.home().parent_path() / "driver.log");
+    if (!eventually([&] { return page.script("return " + next + "?.disabled === false") == true; }, 120s))
+      break;
     page.script(next + ".click(); return 0");
     shown = page_done(as<std::string>(shown[0]));
     ASSERT_TRUE(shown.is_array()) << "page " << pages + 1 << " was never drawn: " << undrawn();

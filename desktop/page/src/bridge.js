@@ -50,6 +50,15 @@ export const pagePlaceKeep = (place) => shell('page.keep_place', { place })
 // The place the window's last page handed down, or null when none did.
 export const pagePlaceKept = () => shell('page.kept_place')
 
+// Which pictures the page hands to its web engine ({handed: paths}, told
+// before the engine gets them) and which the engine has drawn ({drawn:
+// paths}), kept by the window module: those in the engine when its web
+// process ends are the ending's suspects (images/engine_handover.js).
+export const pagePictures = (report) => shell('page.pictures', report)
+// The suspects of this window's endings so far: {refused: paths, suspected:
+// paths}.
+export const pageSuspects = () => shell('page.suspects')
+
 // The label of the window this page is in ("window-1").
 export function windowLabel() {
   return window.vamu.windowLabel()

@@ -1,18 +1,18 @@
 #include "desktop/core/shell/module/gtk_shell.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 
-#include <fmt/format.h>
-
 #include "desktop/core/shell/appearance/window_theme.h"
 #include "desktop/core/shell/automation/automation.h"
 #include "desktop/core/shell/video/video_surface.h"
 #include "desktop/core/shell/web/drawing_choice.h"
 #include "desktop/core/shell/web/gl_renderer.h"
+#include "desktop/core/shell/web/page_answers.h"
 #include "desktop/core/shell/web/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/web/page_scheme.h"
 #include "desktop/core/shell/web/web_view_drawing.h"
@@ -56,16 +56,16 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
   register_page_scheme(*this);
   const std::string extensions = web_extensions_folder();
   webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
-  g_signal_connect(context_, "initialize-web-extensions",
-                   G_CALLBACK(+[](WebKitWebContext* context, gpointer data) {
-                     auto* shell = static_cast<GtkShell*>(data);
-                     GVariantDict dict;
-                     g_variant_dict_init(&dict, nullptr);
-                     const std::string label = shell->last_label_.empty() ? "window-1" : shell->last_label_;
-                     g_variant_dict_insert(&dict, "label", "s", label.c_str());
-                     webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_dict_end(&dict));
-                   }),
-                   this);
+  g_signal_connect(
+      context_, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* context, gpointer data) {
+        auto* shell = static_cast<GtkShell*>(data);
+        GVariantDict dict;
+        g_variant_dict_init(&dict, nullptr);
+        const std::string label = shell->last_label_.empty() ? "window-1" : shell->last_label_;
+        g_variant_dict_insert(&dict, "label", "s", label.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_dict_end(&dict));
+      }),
+      this);
   automation_ = allow_automation(*this);
   theme_ = std::make_unique<WindowTheme>();
   keep_x_error_handler();
@@ -98,7 +98,8 @@ plim::Result<void> GtkShell::make_window(const WindowSpec& wanted) {
 bool GtkShell::has_window() { return !windows_.empty(); }
 
 plim::Result<std::string> GtkShell::engine_version() {
-  return fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version());
+  return fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
+                     webkit_get_micro_version());
 }
 
 plim::Result<void> GtkShell::build_window(const WindowSpec& wanted) {
@@ -107,6 +108,7 @@ plim::Result<void> GtkShell::build_window(const WindowSpec& wanted) {
   if (!built) return plim::failure(built.error());
   windows_[wanted.label] = *built;
   ever_had_window_ = true;
+  watch_page_answers(*this, wanted.label);
   return {};
 }
 
@@ -125,7 +127,9 @@ ShellWindow* GtkShell::window_named(const std::string& label) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-WebKitWebView* GtkShell::any_view() const { return windows_.empty() ? nullptr : windows_.begin()->second.view; }
+WebKitWebView* GtkShell::any_view() const {
+  return windows_.empty() ? nullptr : windows_.begin()->second.view;
+}
 
 std::vector<std::string> GtkShell::labels() const {
   std::vector<std::string> labels;
@@ -136,7 +140,10 @@ std::vector<std::string> GtkShell::labels() const {
 // Called while the window's view still stands (its children go after the
 // destroy handlers).
 void GtkShell::window_destroyed(const std::string& label) {
-  if (ShellWindow* window = window_named(label)) end_web_process(*window);
+  if (ShellWindow* window = window_named(label)) {
+    stop_watching_page_answers(*window);
+    end_web_process(*window);
+  }
   windows_.erase(label);
   if (windows_.empty() && ever_had_window_) finish(0);
 }

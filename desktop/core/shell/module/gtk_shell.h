@@ -14,6 +14,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "desktop/core/windows/page_endings.h"
+#include "desktop/core/windows/page_pictures.h"
 #include "desktop/core/windows/page_place.h"
 #include "desktop/core/windows/shell.h"
 #include "desktop/page/config/app_config.h"
@@ -46,7 +48,13 @@ struct ShellWindow {
   // shows the window, the window keeps the frame the user sees, and the
   // show takes no focus (web_process_ends.cpp).
   bool came_back = false;
-  PagePlace place{};  // where its page stands, for a page started again (page_place.h)
+  PagePlace place{};        // where its page stands, for a page started again (page_place.h)
+  PagePictures pictures{};  // handed to its engine, and the suspects of its endings (page_pictures.h)
+  // The page's answers to the core's pings (page_answers.cpp): a page that
+  // stops answering has its web process ended, as `unanswered`.
+  guint ping_timer = 0;
+  std::int64_t ping_sent_us = 0;  // 0 while no ping waits for its answer
+  bool unanswered = false;
 };
 
 class GtkShell : public Shell {
@@ -66,12 +74,14 @@ class GtkShell : public Shell {
   plim::Result<WindowMeasure> window_measure(const std::string& label) override;
   plim::Result<void> window_set_inner_size(const std::string& label, std::uint32_t width,
                                            std::uint32_t height) override;
-  plim::Result<void> window_set_outer_position(const std::string& label, std::int32_t x, std::int32_t y) override;
+  plim::Result<void> window_set_outer_position(const std::string& label, std::int32_t x,
+                                               std::int32_t y) override;
   plim::Result<void> window_fullscreen_enter(const std::string& label) override;
   void window_fullscreen_leave(const std::string& label) override;
   plim::Result<void> window_drag(const std::string& label) override;
   // file_dialogs.cpp
-  plim::Result<std::vector<std::string>> file_dialog(const DialogPlan& plan, const std::string& owner) override;
+  plim::Result<std::vector<std::string>> file_dialog(const DialogPlan& plan,
+                                                     const std::string& owner) override;
   // video_surface.cpp
   plim::Result<std::string> video_make(const std::string& label, VideoRect rect) override;
   plim::Result<void> video_place(const std::string& label, VideoRect rect) override;

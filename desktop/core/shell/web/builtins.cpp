@@ -41,6 +41,20 @@ Answer page_kept_place(GtkShell&, const std::string&, ShellWindow& window, const
   return answer_json_text(kept_page_place(window.place));
 }
 
+// Which pictures the page hands to its engine and which are drawn
+// (page_pictures.h); answered once the window has them, so that the page
+// hands the engine nothing the core has not heard of.
+Answer page_pictures(GtkShell&, const std::string&, ShellWindow& window, const nlohmann::json& args) {
+  auto noted = note_page_pictures(window.pictures, args);
+  if (!noted) return answer_failure(std::move(noted.error()));
+  return answer_null();
+}
+
+// The pictures the engine ended on, for a page that starts again.
+Answer page_suspects(GtkShell&, const std::string&, ShellWindow& window, const nlohmann::json&) {
+  return answer_json_text(page_suspects_json(window.pictures));
+}
+
 struct BuiltinRow {
   const char* name;
   Operation run;
@@ -70,6 +84,8 @@ constexpr BuiltinRow builtins[] = {
     {"app.shell_version", app_shell_version},
     {"page.keep_place", page_keep_place},
     {"page.kept_place", page_kept_place},
+    {"page.pictures", page_pictures},
+    {"page.suspects", page_suspects},
     {"automation.emit", automation_emit},
 };
 

@@ -8,6 +8,7 @@
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/start/page_restart.h"
 #include "desktop/core/state/log_buffer.h"
+#include "desktop/core/windows/page_pictures.h"
 
 namespace desktop::shell {
 namespace {
@@ -42,8 +43,8 @@ void as_it_stands(ShellWindow& window) {
   window.came_back = true;
 }
 
-void show_message(GtkShell& shell, ShellWindow& window) {
-  GtkWidget* message = gtk_label_new(page_given_up_text(shell.config().product_name).c_str());
+void show_message(GtkShell& shell, ShellWindow& window, std::size_t times) {
+  GtkWidget* message = gtk_label_new(page_given_up_text(shell.config().product_name, times).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
   gtk_label_set_justify(GTK_LABEL(message), GTK_JUSTIFY_CENTER);
@@ -61,24 +62,56 @@ void show_message(GtkShell& shell, ShellWindow& window) {
 
 }  // namespace
 
-std::string page_given_up_text(const std::string& product_name) {
+std::string page_given_up_text(const std::string& product_name, std::size_t times) {
   return fmt::format(
-      "window: the page of this window stopped twice within a minute, so {} does not start it again. "
+      "window: the page of this window stopped {} within a minute, so {} does not start it again. "
       "Close the window and open {} anew; the settings were kept.",
-      product_name, product_name);
+      times == 2 ? std::string("twice") : fmt::format("{} times", times), product_name, product_name);
+}
+
+// The core's own lines on what the ending named, one a picture.
+void log_suspects(const std::string& label, const PictureEnding& named) {
+  for (const std::string& path : named.refused) {
+    process_log().line(
+        fmt::format("window: the web view of {} ended while it drew {}, so its page shows it as not loaded",
+                    label, path));
+  }
+  for (const std::string& path : named.suspected) {
+    process_log().line(fmt::format(
+        "window: the web view of {} ended while it drew {} among others, so its page draws it again alone",
+        label, path));
+  }
 }
 
 void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProcessTerminationReason reason) {
-  // The program ends a web process only as its window goes.
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   ShellWindow* window = shell.window_named(label);
+  // The program ends a web process as its window goes, and one that stopped
+  // answering (page_answers.h).
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && (window == nullptr || !window->unanswered)) return;
   if (window == nullptr || window->message != nullptr) return;
-  const std::string ended = fmt::format("window: the web view of {} ended ({})", label, reason_text(reason));
-  if (page_ended(window->endings, std::chrono::steady_clock::now()) == AfterPageEnding::ShowMessage) {
-    process_log().line(fmt::format("{} again within {} s, so the window shows a message in place of its page",
-                                   ended, page_ending_again_within.count()));
+  const bool unanswered = window->unanswered;
+  window->unanswered = false;
+  window->ping_sent_us = 0;
+  const std::string ended = fmt::format("window: the web view of {} ended ({})", label,
+                                        unanswered ? "it answered nothing" : reason_text(reason));
+  const auto now = std::chrono::steady_clock::now();
+  const PictureEnding named = pictures_at_ending(window->pictures);
+  log_suspects(label, named);
+  // An ending the pictures explain starts the page again without them, a
+  // bounded number of times a minute; the rule for endings holds for the
+  // others.
+  const bool again_soon = page_ended(window->endings, now) == AfterPageEnding::ShowMessage;
+  const bool give_up = named.names_new() ? !suspect_restart_allowed(window->pictures, now) : again_soon;
+  if (give_up) {
+    process_log().line(
+        named.names_new()
+            ? fmt::format("{} while drawing, {} times within {} s, so the window shows a message in "
+                          "place of its page",
+                          ended, suspect_restarts_at_most + 1, suspect_restarts_within.count())
+            : fmt::format("{} again within {} s, so the window shows a message in place of its page", ended,
+                          page_ending_again_within.count()));
     let_go_of_window(shell.app(), label);
-    show_message(shell, *window);
+    show_message(shell, *window, named.names_new() ? suspect_restarts_at_most + 1 : 2);
     return;
   }
   process_log().line(ended + ", so its page starts again");

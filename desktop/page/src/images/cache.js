@@ -7,13 +7,17 @@
 // that failed leaves its failure in the record's `error`. So does a drawing
 // too large to draw (drawing_limit.js). A picture the engine decoded but drew
 // nothing of is drawn by the core instead, or fails when the core can draw
-// nothing of it either (undrawn_pictures.js).
+// nothing of it either (undrawn_pictures.js). So does a picture the web
+// engine ended on before (engine_handover.js), which is not read again, and
+// one whose bytes show it would end the engine (engine_faults.js).
 
 import { pathExtension, pictureKind, typeRow } from '../lib/file_types.js'
 import { logLoad } from '../lib/log.js'
 import { platformName } from '../lib/platform.js'
 import { point } from '../window/point.js'
 import { pictureRead } from './drawing_limit.js'
+import { engineFault } from './engine_faults.js'
+import { engineHandover } from './engine_handover.js'
 import { coreResource, diskResource, govern } from './governor.js'
 import { pictureHeader } from './picture_header.js'
 import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
@@ -73,7 +77,11 @@ function finish(record, note) {
 
 async function cacheRead(record) {
   try {
+    const refusal = await engineHandover().refusal(record.path)
+    if (refusal) throw refusal
     const bytes = await govern(diskResource, () => pictureRead(record.path))
+    const fault = engineFault(record.path, bytes)
+    if (fault) throw fault
     record.loaded = now()
     record.header = pictureHeader(bytes)
     // The answer's own buffer becomes the blob: no copy of the bytes here.
@@ -108,7 +116,9 @@ async function cacheDecode(record) {
   await record.reading
   if (!record.url) return record
   let note = readBefore ? 'decoded later' : undefined
+  let release
   try {
+    release = await engineHandover().handOver(record.path)
     const image = await decodedImage(record.url)
     const natural = point(image.naturalWidth, image.naturalHeight)
     let instead
@@ -127,6 +137,8 @@ async function cacheDecode(record) {
     }
   } catch (failure) {
     record.error = failure
+  } finally {
+    release?.()
   }
   finish(record, note)
   return record

@@ -12,6 +12,9 @@
 //                for large answers (one copy each side, no chunking)
 // program -> page:
 //   "event" (ss): event name, payload as JSON
+//   "ping" (no parameters): answered at once with "ping" by the page's web
+//           process, whose main thread runs the page: a page that answers
+//           none is held by its engine (page_answers.h)
 // web-process initialisation data (a{sv}): "label" (s): the window's label
 
 #include <cstddef>
@@ -24,6 +27,7 @@ inline constexpr const char* failure = "failure";
 inline constexpr const char* raw = "raw";
 inline constexpr const char* raw_fd = "raw-fd";
 inline constexpr const char* event = "event";
+inline constexpr const char* ping = "ping";
 
 inline constexpr const char* kind_command = "command";
 inline constexpr const char* kind_builtin = "builtin";

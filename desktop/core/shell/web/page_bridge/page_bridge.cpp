@@ -60,7 +60,8 @@ void reject_with(Pending& pending, const char* text) {
 // over outside memory would need JavaScriptCore's primitive cage off.)
 JSCValue* array_buffer(JSCContext* context, const void* bytes, std::size_t size) {
   JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
-  JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
+  JSCValue* buffer =
+      jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
   g_object_unref(constructor);
   if (buffer == nullptr || !jsc_value_is_array_buffer(buffer)) return buffer;
   gsize got = 0;
@@ -90,8 +91,10 @@ JSCValue* array_buffer_from_file(JSCContext* context, WebKitUserMessage* reply, 
     for (guint64 at = 0; whole && at < size;) {
       const ssize_t n = ::pread(fd, target + at, size - at, static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) whole = false;
-      else at += static_cast<guint64>(n);
+      if (n <= 0)
+        whole = false;
+      else
+        at += static_cast<guint64>(n);
     }
     if (!whole && buffer != nullptr) {
       g_object_unref(buffer);
@@ -105,9 +108,11 @@ JSCValue* array_buffer_from_file(JSCContext* context, WebKitUserMessage* reply, 
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   if (reply == nullptr) {
-    const std::string text = std::string("invoke: the program did not answer: ") + (error ? error->message : "");
+    const std::string text =
+        std::string("invoke: the program did not answer: ") + (error ? error->message : "");
     if (error != nullptr) g_error_free(error);
     reject_with(*pending, text.c_str());
     return;
@@ -150,8 +155,8 @@ void start_invoke(JSCValue* resolve, JSCValue* reject, gpointer data) {
     delete pending;
     return;
   }
-  WebKitUserMessage* message =
-      webkit_user_message_new(shell_protocol::invoke, g_variant_new("(sss)", call->kind, call->name, call->args));
+  WebKitUserMessage* message = webkit_user_message_new(
+      shell_protocol::invoke, g_variant_new("(sss)", call->kind, call->name, call->args));
   webkit_web_page_send_message_to_view(page, message, nullptr, on_answer, pending);
 }
 
@@ -190,14 +195,18 @@ void deliver_to(JSCValue* deliver, const char* event, const char* payload) {
   JSCContext* context = jsc_value_get_context(deliver);
   JSCValue* event_value = jsc_value_new_string(context, event);
   JSCValue* payload_value = jsc_value_new_string(context, payload);
-  JSCValue* result = jsc_value_function_call(deliver, JSC_TYPE_VALUE, event_value, JSC_TYPE_VALUE, payload_value,
-                                             G_TYPE_NONE);
+  JSCValue* result = jsc_value_function_call(deliver, JSC_TYPE_VALUE, event_value, JSC_TYPE_VALUE,
+                                             payload_value, G_TYPE_NONE);
   if (result != nullptr) g_object_unref(result);
   g_object_unref(event_value);
   g_object_unref(payload_value);
 }
 
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), shell_protocol::ping) == 0) {
+    webkit_user_message_send_reply(message, webkit_user_message_new(shell_protocol::ping, nullptr));
+    return TRUE;
+  }
   if (std::strcmp(webkit_user_message_get_name(message), shell_protocol::event) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return TRUE;
@@ -225,15 +234,16 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (!is_own_page(webkit_frame_get_uri(frame))) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* invoke = jsc_value_new_function(context, "invoke", G_CALLBACK(native_invoke),
-                                            GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, JSC_TYPE_VALUE,
-                                            3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+                                            GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+                                            JSC_TYPE_VALUE, 3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
   JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
   jsc_value_object_set_property(native, "invoke", invoke);
   JSCValue* label = jsc_value_new_string(context, window_label.c_str());
   JSCValue* install = jsc_context_evaluate(context, bridge_script, -1);
-  JSCValue* deliver = install != nullptr && jsc_value_is_function(install)
-                          ? jsc_value_function_call(install, JSC_TYPE_VALUE, native, JSC_TYPE_VALUE, label, G_TYPE_NONE)
-                          : nullptr;
+  JSCValue* deliver =
+      install != nullptr && jsc_value_is_function(install)
+          ? jsc_value_function_call(install, JSC_TYPE_VALUE, native, JSC_TYPE_VALUE, label, G_TYPE_NONE)
+          : nullptr;
   if (deliver != nullptr && jsc_value_is_function(deliver)) {
     g_object_set_qdata_full(G_OBJECT(page), deliver_quark(), g_object_ref(deliver), g_object_unref);
     // The page's own bridge holds them from here until the page listens.
@@ -259,7 +269,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace page_bridge
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
-                                                                              GVariant* data) {
+                                                                               GVariant* data) {
   page_bridge::the_extension = extension;
   if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE_VARDICT)) {
     const char* label = nullptr;

@@ -12,6 +12,7 @@ import { displayGamut, thumbnailRender } from '../../images/thumbnail_commands.j
 import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
 import { decoderPool, workersUnavailable } from '../../images/decoder_pool.js'
 import { isDrawing } from '../../images/drawing_limit.js'
+import { engineHandover } from '../../images/engine_handover.js'
 import { coreDrawing, drawnInstead } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
@@ -63,10 +64,13 @@ export function makeTile(file, platform) {
 // decode them on the page's own thread.
 export function makeFlow(files, settings, {
   canvasOf, imageOf = () => undefined, onBytes = () => {}, onRefused = () => {}, decoders = decoderPool(),
+  handover = engineHandover(),
 }) {
   const tiles = files.map((file) => makeTile(file, settings.platform))
   const bytesOf = new Map()
   const imgHolds = []
+  // The "img" tiles in the engine, each with what tells the core it is drawn.
+  const imgReleases = new Map()
   let refused = 0
   let discarded = false
 
@@ -125,10 +129,17 @@ export function makeFlow(files, settings, {
   // holds where it can, picture_header.js), lets a picture more than twice
   // its target's width be decoded straight to the size the halving steps
   // would bring it to.
+  //
+  // The picture is told to the core as handed to the engine while the cache
+  // reads it, so that the report costs the sheet no wait of its own, and as
+  // drawn once the job is over (engine_handover.js).
   async function pageJob(tile) {
     if (discarded) return
     const begun = now()
     const holding = cacheHold(tile.path, flowHolder, { decode: false })
+    const handing = handover.handOver(tile.path)
+    handing.catch(() => {}) // a refused picture's read fails with the same reason
+    let release
     try {
       const record = await holding
       if (isGone(canvasOf(tile))) return
@@ -136,6 +147,8 @@ export function makeFlow(files, settings, {
         refuse(tile, reasonOf(record.error))
         return
       }
+      release = await handing
+      if (isGone(canvasOf(tile))) return
       const header = record.header ?? (await headerSize(record.url))
       if (isGone(canvasOf(tile))) return
       const pool = isDrawing(tile.path) ? null : decoders
@@ -153,6 +166,7 @@ export function makeFlow(files, settings, {
       refuse(tile, reasonOf(failure))
     } finally {
       cacheRelease(tile.path, flowHolder)
+      ;(release ?? (await handing.catch(() => undefined)))?.()
     }
   }
 
@@ -233,7 +247,8 @@ export function makeFlow(files, settings, {
   }
 
   // The engine shows the file's bytes itself; the hold lasts until the flow
-  // is discarded.
+  // is discarded. The tile is in the engine from its address on until its
+  // own size is read (imgShown), it fails, or the flow goes.
   async function imgJob(tile) {
     const begun = now()
     try {
@@ -245,6 +260,12 @@ export function makeFlow(files, settings, {
         refuse(tile, reasonOf(record.error))
         return
       }
+      const release = await handover.handOver(tile.path)
+      if (discarded) {
+        release()
+        return
+      }
+      imgReleases.set(tile, release)
       tile.url = record.url
       logThumb({ hit: 'img', render: since(begun), path: tile.path })
     } catch (failure) {
@@ -286,6 +307,8 @@ export function makeFlow(files, settings, {
     } catch {
       refuse(tile, engineCannotShowIt)
       return
+    } finally {
+      imgDrawn(tile)
     }
     if (discarded || tile.kind === 'refused') return
     tile.natural = natural
@@ -293,7 +316,13 @@ export function makeFlow(files, settings, {
   }
 
   function imgFailed(tile) {
+    imgDrawn(tile)
     refuse(tile, engineCannotShowIt)
+  }
+
+  function imgDrawn(tile) {
+    imgReleases.get(tile)?.()
+    imgReleases.delete(tile)
   }
 
   async function copyPath(tile) {
@@ -319,6 +348,8 @@ export function makeFlow(files, settings, {
       imageOf(tile)?.removeAttribute('src')
     }
     for (const path of imgHolds.splice(0)) cacheRelease(path, flowHolder)
+    for (const release of imgReleases.values()) release()
+    imgReleases.clear()
   }
 
   return { tiles, settings, start, discard, imgShown, imgFailed, copyPath }
