@@ -91,24 +91,6 @@ Place place_of(const Desktop& desktop, const std::string& id) {
   return {number(info, "Absolute upper-left X"), number(info, "Absolute upper-left Y")};
 }
 
-// The screen's pixels in a rectangle, as a PNG file.
-std::string grab(const Desktop& desktop, const fs::path& file, Place at, Size size) {
-  return desktop.run("import -window root -crop " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                     "+" + std::to_string(at.x) + "+" + std::to_string(at.y) + " +repage '" + file.string() +
-                     "' 2>&1");
-}
-
-// How many pixels of two pictures differ by more than a few per cent, or -1.
-long differing(const Desktop& desktop, const fs::path& a, const fs::path& b) {
-  const std::string counted = trimmed(desktop.run("compare -metric AE -fuzz 4% '" + a.string() + "' '" + b.string() +
-                                                  "' null: 2>&1"));
-  try {
-    return std::stol(counted);
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
-
 // With no compositor, a part of the window that another window covered is
 // the window's to draw again: a static page must not keep what passed over it.
 TEST(VideoWindow, a_covered_part_is_drawn_again_once_it_is_uncovered) {
@@ -131,10 +113,10 @@ TEST(VideoWindow, a_covered_part_is_drawn_again_once_it_is_uncovered) {
 
   // The window as it stands, twice alike: nothing on it moves by itself.
   EXPECT_TRUE(eventually([&] {
-    grab(desktop, shots / "before.png", at, size);
+    desktop.grab(shots / "before.png", at.x, at.y, size.width, size.height);
     std::this_thread::sleep_for(500ms);
-    grab(desktop, shots / "again.png", at, size);
-    return differing(desktop, shots / "before.png", shots / "again.png") == 0;
+    desktop.grab(shots / "again.png", at.x, at.y, size.width, size.height);
+    return desktop.differing_pixels(shots / "before.png", shots / "again.png") == 0;
   }));
 
   // The engine lets go of a frame on the screen a few seconds after it
@@ -148,16 +130,16 @@ TEST(VideoWindow, a_covered_part_is_drawn_again_once_it_is_uncovered) {
                             std::to_string(at.x + 120) + "+" + std::to_string(at.y + 120) + " cover";
   desktop.run(cover + " >/dev/null 2>&1 & echo $! > '" + (shots / "cover.pid").string() + "'");
   EXPECT_TRUE(eventually([&] {
-    grab(desktop, shots / "covered.png", at, size);
-    return differing(desktop, shots / "before.png", shots / "covered.png") > 20000;
+    desktop.grab(shots / "covered.png", at.x, at.y, size.width, size.height);
+    return desktop.differing_pixels(shots / "before.png", shots / "covered.png") > 20000;
   })) << "the cover never showed";
   desktop.run("kill $(cat '" + (shots / "cover.pid").string() + "')");
 
   long left = -1;
   EXPECT_TRUE(eventually(
       [&] {
-        grab(desktop, shots / "after.png", at, size);
-        left = differing(desktop, shots / "before.png", shots / "after.png");
+        desktop.grab(shots / "after.png", at.x, at.y, size.width, size.height);
+        left = desktop.differing_pixels(shots / "before.png", shots / "after.png");
         return left == 0;
       },
       30s))
