@@ -10,7 +10,7 @@
 // down, 4 mirrored upside down, 5 to 8 lying on a side (5 and 7 mirrored).
 
 import { point } from '../window/point.js'
-import { halvingDraw } from './picture_scaling.js'
+import { halvingDraw, shownContext } from './picture_scaling.js'
 
 export const upright = 1
 
@@ -59,7 +59,7 @@ export function uprightCanvas(source, stored, turn, makeCanvas) {
   const canvas = makeCanvas()
   canvas.width = size.x
   canvas.height = size.y
-  const context = canvas.getContext('2d')
+  const context = shownContext(canvas)
   if (!context) {
     canvas.width = canvas.height = 0
     return undefined

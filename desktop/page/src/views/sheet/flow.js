@@ -13,6 +13,7 @@ import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
 import { decoderPool, workersUnavailable } from '../../images/decoder_pool.js'
 import { isDrawing } from '../../images/drawing_limit.js'
 import { storedSize, upright, uprightDraw } from '../../images/orientation.js'
+import { shownContext } from '../../images/picture_scaling.js'
 import { coreDrawing, drawnInstead } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
@@ -107,7 +108,7 @@ export function makeFlow(files, settings, {
       const read = readThumbnailReply(reply)
       tile.natural = point(read.naturalWidth, read.naturalHeight)
       size(tile, canvas, fitSize(tile.natural, settings).display, point(read.width, read.height))
-      const context = canvas.getContext('2d', { colorSpace: settings.gamut })
+      const context = shownContext(canvas, { colorSpace: settings.gamut })
       paintReply(context, read)
       extendEdges(context, canvas, read.width, read.height)
       logThumb({ hit: 'native', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${read.width}x${read.height}`, path: tile.path })
@@ -186,7 +187,7 @@ export function makeFlow(files, settings, {
       if (answer.blank) return await drawnByCoreInstead(tile)
       const canvas = sizeTile(tile, answer.natural)
       if (!canvas) return false
-      canvas.getContext('2d').drawImage(picture, 0, 0, canvas.width, canvas.height)
+      shownContext(canvas).drawImage(picture, 0, 0, canvas.width, canvas.height)
       return point(canvas.width, canvas.height)
     } finally {
       picture?.close()
@@ -200,7 +201,7 @@ export function makeFlow(files, settings, {
     try {
       const canvas = sizeTile(tile, instead.natural)
       if (!canvas) return false
-      halvingDraw(canvas.getContext('2d'), instead.element, instead.natural, point(canvas.width, canvas.height))
+      halvingDraw(shownContext(canvas), instead.element, instead.natural, point(canvas.width, canvas.height))
       return point(canvas.width, canvas.height)
     } finally {
       instead.element.width = instead.element.height = 0
@@ -232,7 +233,7 @@ export function makeFlow(files, settings, {
       const natural = !instead && options.resizeWidth ? header : storedSize(pictureSize, pictureTurn)
       const canvas = sizeTile(tile, natural)
       if (!canvas) return false
-      uprightDraw(canvas.getContext('2d'), picture, pictureSize, point(canvas.width, canvas.height), pictureTurn, newCanvas)
+      uprightDraw(shownContext(canvas), picture, pictureSize, point(canvas.width, canvas.height), pictureTurn, newCanvas)
       return point(canvas.width, canvas.height)
     } finally {
       bitmap.close()
