@@ -2,6 +2,7 @@
 // page of thumbnails each made its own way, their rows in the log written at
 // exit, and a caption's path on the clipboard.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <tuple>
 #include <fstream>
@@ -43,12 +44,14 @@ bool make_desktop(const fs::path& home) {
 
 struct SheetPage {
   // make(home): fills the home with the pictures and the settings file.
-  explicit SheetPage(bool (*make)(const fs::path&) = make_desktop)
-      : pictures(desktop.ready() && make(desktop.home())) {}
+  // extra: added to the program's environment.
+  explicit SheetPage(bool (*make)(const fs::path&) = make_desktop,
+                     const std::map<std::string, std::string>& extra = {})
+      : pictures(desktop.ready() && make(desktop.home())), page(desktop, {}, extra) {}
 
   Desktop desktop;
   bool pictures;
-  Session page{desktop, {}};
+  Session page;
 
   bool ready() const { return page.ready(); }
   const std::string& why_not() const { return page.why_not(); }
@@ -515,7 +518,8 @@ std::string grid_script(const std::string& canvas) {
 }
 
 TEST(Sheet, a_webp_turned_by_its_exif_orientation_shows_upright_on_the_sheet_and_the_table) {
-  SheetPage sheet(make_turned_webps);
+  // The engine's own drawing, as a new user gets it.
+  SheetPage sheet(make_turned_webps, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}});
   NEED(sheet);
   NEED_KNOWN_FOLDERS(sheet);
   ASSERT_TRUE(sheet.pictures);
@@ -560,6 +564,31 @@ TEST(Sheet, a_webp_turned_by_its_exif_orientation_shows_upright_on_the_sheet_and
   })) << card.dump();
   sheet.shot("table-turned-webp");
   EXPECT_EQ(card, nlohmann::json::parse(R"([800, 1600, "rrrbbbbbg", 200])")) << card.dump();
+
+  // Back to the sheet and to the table again: the card shows the picture on
+  // the screen, its middle blue (under the quick help, when it shows), not
+  // the paper.
+  sheet.page.script("document.querySelector('[data-view=\"Table\"] > *')"
+                    ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+  ASSERT_TRUE(eventually([&] {
+    return sheet.page.script("return getComputedStyle(document.querySelector('[data-view=\"Sheet\"]')).display") !=
+           "none";
+  }));
+  sheet.page.script("document.querySelector('[data-path$=\"/o6.webp\"]')"
+                    ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+  std::string middle;
+  EXPECT_TRUE(eventually([&] {
+    const auto at = sheet.page.script(
+        "const box = document.querySelector('[data-view=\"Table\"] .myCard').getBoundingClientRect();"
+        "return getComputedStyle(document.querySelector('[data-view=\"Table\"]')).display === 'none' ? null"
+        "  : [Math.round(screenX + box.left + box.width / 2), Math.round(screenY + box.top + box.height / 2)]");
+    if (!at.is_array()) return false;
+    middle = trimmed(sheet.desktop.run("import -window root png:- | convert - -format '%[fx:int(255*p{" +
+                                       at[0].dump() + "," + at[1].dump() + "}.r)],%[fx:int(255*p{" + at[0].dump() +
+                                       "," + at[1].dump() + "}.b)]' info:"));
+    int r = 0, b = 0;
+    return std::sscanf(middle.c_str(), "%d,%d", &r, &b) == 2 && b > 180 && b - r > 100;
+  })) << "the card's middle on the screen: " << middle;
 }
 
 }  // namespace
