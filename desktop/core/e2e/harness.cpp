@@ -418,6 +418,23 @@ bool Desktop::drawn(const std::string& window) const {
   }
 }
 
+void Desktop::grab(const fs::path& file, int x, int y, int width, int height) const {
+  run("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
+      "+" + std::to_string(y) + " +repage '" + file.string() + "' 2>&1");
+}
+
+long Desktop::differing_pixels(const fs::path& a, const fs::path& b) const {
+  const std::string counted =
+      trimmed(run("compare -metric AE -fuzz 4% '" + a.string() + "' '" + b.string() + "' null: 2>&1"));
+  try {
+    std::size_t used = 0;
+    const long count = std::stol(counted, &used);
+    return used == counted.size() ? count : -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
 std::string Desktop::focused_box(const std::string& main) const {
   const std::string active = trimmed(run("xdotool getactivewindow 2>/dev/null"));
   if (active.empty() || active == main) return {};

@@ -126,6 +126,11 @@ class Desktop {
   // Whether a window shows more than one colour on the screen: it has drawn
   // itself (a file box takes keys once it has).
   bool drawn(const std::string& window) const;
+  // The screen's pixels in a rectangle, into a PNG file.
+  void grab(const std::filesystem::path& file, int x, int y, int width, int height) const;
+  // How many pixels of two pictures of one size differ by more than a few
+  // per cent in any channel; -1 when they cannot be compared.
+  long differing_pixels(const std::filesystem::path& a, const std::filesystem::path& b) const;
   // The focused window when it is a dialog (a file box) other than `main`,
   // else "". The boxes bear the program's name as its windows do, so the
   // window type tells them apart, not the title.

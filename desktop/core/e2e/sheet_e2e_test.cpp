@@ -2,6 +2,9 @@
 // page of thumbnails each made its own way, their rows in the log written at
 // exit, and a caption's path on the clipboard.
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <tuple>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -41,12 +44,14 @@ bool make_desktop(const fs::path& home) {
 
 struct SheetPage {
   // make(home): fills the home with the pictures and the settings file.
-  explicit SheetPage(bool (*make)(const fs::path&) = make_desktop)
-      : pictures(desktop.ready() && make(desktop.home())) {}
+  // extra: added to the program's environment.
+  explicit SheetPage(bool (*make)(const fs::path&) = make_desktop,
+                     const std::map<std::string, std::string>& extra = {})
+      : pictures(desktop.ready() && make(desktop.home())), page(desktop, {}, extra) {}
 
   Desktop desktop;
   bool pictures;
-  Session page{desktop, {}};
+  Session page;
 
   bool ready() const { return page.ready(); }
   const std::string& why_not() const { return page.why_not(); }
@@ -448,6 +453,142 @@ TEST(Sheet, a_photograph_turned_by_its_orientation_shows_upright_at_its_turned_s
   const auto workers = std::count(names.begin(), names.end(), "WebCore: Worker");
   EXPECT_GE(workers, 1) << "no decoder worker in the web process";
   EXPECT_LE(workers, 4);
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+std::string le32(std::uint32_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+          static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+}
+
+std::string riff_chunk(const std::string& type, const std::string& data) {
+  return type + le32(static_cast<std::uint32_t>(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// A simple WebP (one "VP8 " chunk) made extended, with an EXIF chunk whose
+// TIFF structure says the orientation, as a camera or a converter writes it.
+// Empty when the file is not a simple WebP of that size.
+std::string webp_with_orientation(const std::string& simple, std::uint32_t width, std::uint32_t height,
+                                  int orientation) {
+  if (simple.size() < 20 || simple.compare(0, 4, "RIFF") != 0 || simple.compare(8, 8, "WEBPVP8 ") != 0) return "";
+  const auto le24 = [](std::uint32_t v) { return le32(v).substr(0, 3); };
+  const std::string vp8x = riff_chunk("VP8X", std::string("\x08\0\0\0", 4) + le24(width - 1) + le24(height - 1));
+  const std::string tiff = std::string("II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) +
+                           static_cast<char>(orientation) + std::string(7, '\0');
+  const std::string body = "WEBP" + vp8x + simple.substr(12) + riff_chunk("EXIF", tiff);
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+// Four WebP photographs 1600 by 800 as stored: blue, with the left quarter
+// red and the top of the right quarter lime, saying orientations 2, 3, 6
+// and 8 in their EXIF chunks.
+bool make_turned_webps(const fs::path& home) {
+  const fs::path folder = home / "Desktop";
+  fs::create_directories(folder);
+  const fs::path stored = home / "stored.webp";
+  const std::string make =
+      "convert -size 1600x800 xc:blue -fill red -draw 'rectangle 0,0 399,799' -fill lime "
+      "-draw 'rectangle 1200,0 1599,199' -quality 90 '" + stored.string() + "'";
+  if (std::system(make.c_str()) != 0) return false;
+  const std::string simple = read_file(stored);
+  for (const int orientation : {2, 3, 6, 8}) {
+    const std::string file = webp_with_orientation(simple, 1600, 800, orientation);
+    if (file.empty()) return false;
+    std::ofstream(folder / ("o" + std::to_string(orientation) + ".webp"), std::ios::binary) << file;
+  }
+  std::ofstream(home / "vamu.toml") << "[sheet]\nbuckets = 1\n\n[thumbnail]\nfit = \"RowFit\"\nbeam = \"Medium\"\n";
+  return true;
+}
+
+// The colours of a canvas at nine points, a 3 by 3 grid at an eighth, a half
+// and seven eighths of each side, row by row: r, g (lime), b, or ? for
+// anything else. `canvas` is a script expression.
+std::string grid_script(const std::string& canvas) {
+  return "const t = " + canvas + "; const c = t.getContext('2d'); let grid = '';"
+         "for (const y of [1 / 8, 1 / 2, 7 / 8]) for (const x of [1 / 8, 1 / 2, 7 / 8]) {"
+         "  const p = c.getImageData(Math.floor(t.width * x), Math.floor(t.height * y), 1, 1).data;"
+         "  grid += p[0] > 180 && p[1] < 90 && p[2] < 90 ? 'r' : p[1] > 150 && p[0] < 90 && p[2] < 90 ? 'g'"
+         "    : p[2] > 180 && p[0] < 90 && p[1] < 90 ? 'b' : '?' }"
+         "return [t.width, t.height, grid]";
+}
+
+TEST(Sheet, a_webp_turned_by_its_exif_orientation_shows_upright_on_the_sheet_and_the_table) {
+  // The engine's own drawing, as a new user gets it.
+  SheetPage sheet(make_turned_webps, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}});
+  NEED(sheet);
+  NEED_KNOWN_FOLDERS(sheet);
+  ASSERT_TRUE(sheet.pictures);
+  ASSERT_EQ(sheet.open_desktop("Images 1 through 4 of 4"),
+            nlohmann::json::parse(R"(["o2.webp", "o3.webp", "o6.webp", "o8.webp"])"));
+  sheet.shot("sheet-turned-webp");
+  // As stored, by rows: "rbg" "rbb" "rbb".
+  const std::map<std::string, std::tuple<std::string, std::string, std::string, std::string>> upright{
+      {"o2.webp", {"480px", "240px", "1600 × 800", "gbrbbrbbr"}},
+      {"o3.webp", {"480px", "240px", "1600 × 800", "bbrbbrgbr"}},
+      {"o6.webp", {"120px", "240px", "800 × 1600", "rrrbbbbbg"}},
+      {"o8.webp", {"120px", "240px", "800 × 1600", "gbbbbbrrr"}},
+  };
+  for (const auto& [name, expected] : upright) {
+    const auto& [width, height, natural, grid] = expected;
+    const auto look = sheet.page.script(
+        "const cell = document.querySelector('[data-path$=\"/" + name + "\"]');"
+        "const caption = cell.querySelectorAll('.myTileCaptionLine')[1].textContent;"
+        "const canvas = cell.querySelector('canvas');"
+        "const drawn = (() => { " + grid_script("canvas") + " })();"
+        "return [canvas.style.width, canvas.style.height, caption, drawn[2]]");
+    ASSERT_TRUE(look.is_array()) << name << ": " << look.dump();
+    EXPECT_EQ(look[0], width) << name;
+    EXPECT_EQ(look[1], height) << name;
+    EXPECT_EQ(natural_of(look[2].get<std::string>()), natural) << name;
+    EXPECT_EQ(look[3], grid) << name;
+  }
+
+  // On the table the card holds the picture upright at its own size.
+  sheet.page.script("document.querySelector('[data-path$=\"/o6.webp\"]')"
+                    ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+  nlohmann::json card;
+  EXPECT_TRUE(eventually([&] {
+    card = sheet.page.script(
+        "const shown = [...document.querySelectorAll('[data-view=\"Table\"] .myImage')]"
+        "  .find((e) => e.style.display !== 'none' && e.offsetParent !== null);"
+        "if (!shown || shown.tagName !== 'CANVAS') return shown ? shown.tagName : null;"
+        "const box = document.querySelector('[data-view=\"Table\"] .myCard').getBoundingClientRect();"
+        "const drawn = (() => { " + grid_script("shown") + " })();"
+        "return [...drawn, Math.round(100 * box.height / box.width)]");
+    return card.is_array();
+  })) << card.dump();
+  sheet.shot("table-turned-webp");
+  EXPECT_EQ(card, nlohmann::json::parse(R"([800, 1600, "rrrbbbbbg", 200])")) << card.dump();
+
+  // Back to the sheet and to the table again: the card shows the picture on
+  // the screen, its middle blue (under the quick help, when it shows), not
+  // the paper.
+  sheet.page.script("document.querySelector('[data-view=\"Table\"] > *')"
+                    ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+  ASSERT_TRUE(eventually([&] {
+    return sheet.page.script("return getComputedStyle(document.querySelector('[data-view=\"Sheet\"]')).display") !=
+           "none";
+  }));
+  sheet.page.script("document.querySelector('[data-path$=\"/o6.webp\"]')"
+                    ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+  std::string middle;
+  EXPECT_TRUE(eventually([&] {
+    const auto at = sheet.page.script(
+        "const box = document.querySelector('[data-view=\"Table\"] .myCard').getBoundingClientRect();"
+        "return getComputedStyle(document.querySelector('[data-view=\"Table\"]')).display === 'none' ? null"
+        "  : [Math.round(screenX + box.left + box.width / 2), Math.round(screenY + box.top + box.height / 2)]");
+    if (!at.is_array()) return false;
+    middle = trimmed(sheet.desktop.run("import -window root png:- | convert - -format '%[fx:int(255*p{" +
+                                       at[0].dump() + "," + at[1].dump() + "}.r)],%[fx:int(255*p{" + at[0].dump() +
+                                       "," + at[1].dump() + "}.b)]' info:"));
+    int r = 0, b = 0;
+    return std::sscanf(middle.c_str(), "%d,%d", &r, &b) == 2 && b > 180 && b - r > 100;
+  })) << "the card's middle on the screen: " << middle;
 }
 
 }  // namespace

@@ -232,6 +232,55 @@ TEST(VideoSurface, without_a_gpu_output_the_x11_output_draws_in_the_child_window
       << "the program is gone";
 }
 
+// With no compositor, a part of the window that another window covered is
+// the window's to draw again: the video surface with its paused picture and
+// the page around it keep nothing of what passed over them.
+TEST(VideoSurface, a_covered_part_of_a_paused_video_and_its_page_is_drawn_again) {
+  // The engine's own drawing, as a new user gets it.
+  VideoPage v(std::map<std::string, std::string>{{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}});
+  NEED(v);
+  v.show();
+  ASSERT_FALSE(v.window.empty());
+  const WindowInfo first = window_info(v.desktop, v.window);
+  const WindowInfo at = settled_info(v.desktop, v.window, first.width);
+  v.play(v.make(40, 40, 320, 240));
+  ASSERT_EQ(v.page.invoke("media_send", {{"args", {"set", "pause", "yes"}}})["ok"], true);
+  v.desktop.run("xdotool mousemove 0 0");
+  const fs::path shots = v.desktop.home() / "shots";
+  fs::create_directories(shots);
+  const auto grab = [&](const char* name) { v.desktop.grab(shots / name, at.x, at.y, 480, 360); };
+  EXPECT_TRUE(eventually([&] {
+    grab("before.png");
+    std::this_thread::sleep_for(500ms);
+    grab("again.png");
+    return v.desktop.differing_pixels(shots / "before.png", shots / "again.png") == 0;
+  })) << "the paused window never stood still";
+  // Left still for longer than the engine keeps its last frame on the screen.
+  std::this_thread::sleep_for(10s);
+  grab("before.png");
+
+  // Over the surface's lower right and the page beside it, outside the
+  // window manager's hands, as a drag icon is.
+  const std::string pid = (shots / "cover.pid").string();
+  v.desktop.run("xmessage -xrm '*overrideRedirect: True' -bg magenta -geometry 240x160+" + std::to_string(at.x + 200) +
+                "+" + std::to_string(at.y + 160) + " cover >/dev/null 2>&1 & echo $! > '" + pid + "'");
+  EXPECT_TRUE(eventually([&] {
+    grab("covered.png");
+    return v.desktop.differing_pixels(shots / "before.png", shots / "covered.png") > 20000;
+  })) << "the cover never showed";
+  v.desktop.run("kill $(cat '" + pid + "')");
+  long left = -1;
+  EXPECT_TRUE(eventually(
+      [&] {
+        grab("after.png");
+        left = v.desktop.differing_pixels(shots / "before.png", shots / "after.png");
+        return left == 0;
+      },
+      30s))
+      << left << " pixels still differ from the window before it was covered";
+  EXPECT_EQ(v.page.invoke("media_stop")["ok"], true);
+}
+
 // The server cuts the library's own connection (xkill of the window it made
 // in ours): that costs the video alone, and a new player plays again. The
 // software renderer's output never winds down on a dead connection, so the

@@ -6,6 +6,7 @@
 
 #include "desktop/core/shell/video/video_surface.h"
 #include "desktop/core/shell/web/bridge_host.h"
+#include "desktop/core/shell/web/exposed_repaint.h"
 #include "desktop/core/shell/web/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/web/web_process_ends.h"
 #include "desktop/core/shell/window/outside_close.h"
@@ -136,6 +137,7 @@ plim::Result<ShellWindow> build_window(GtkShell& shell, const WindowSpec& wanted
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), hooks);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), hooks);
   watch_window_events(shell, wanted.label, window, view);
+  exposed_repaint::repaint_when_exposed(window, view);
 
   webkit_web_view_load_uri(view, shell_protocol::page_address);
   return ShellWindow{window, view, overlay, wanted, {}, nullptr};

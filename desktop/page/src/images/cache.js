@@ -19,7 +19,8 @@ import { pictureRead } from './drawing_limit.js'
 import { engineFault } from './engine_faults.js'
 import { engineHandover } from './engine_handover.js'
 import { coreResource, diskResource, govern } from './governor.js'
-import { pictureHeader } from './picture_header.js'
+import { uprightCanvas, upright, pageTurn } from './orientation.js'
+import { pictureHeader, webpOrientation } from './picture_header.js'
 import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
 import { drawnByCore, drawnInstead } from './undrawn_pictures.js'
@@ -42,6 +43,7 @@ function makeRecord(path) {
     native: pictureKind(pathExtension(path), platformName()) === 'native',
     blob: undefined,
     header: undefined,
+    turn: upright,
     url: '',
     element: undefined,
     natural: undefined,
@@ -84,6 +86,7 @@ async function cacheRead(record) {
     if (fault) throw fault
     record.loaded = now()
     record.header = pictureHeader(bytes)
+    record.turn = await pageTurn(webpOrientation(bytes))
     // The answer's own buffer becomes the blob: no copy of the bytes here.
     record.blob = new Blob([bytes], { type: typeRow(pathExtension(record.path))?.mime ?? 'application/octet-stream' })
     record.blobBytes = record.blob.size
@@ -97,6 +100,8 @@ async function cacheRead(record) {
   else if (!record.decoding) logLoad(record, 'bytes only')
   return record
 }
+
+const newCanvas = () => document.createElement('canvas')
 
 async function decodedImage(url) {
   const image = document.createElement('img')
@@ -132,6 +137,16 @@ async function cacheDecode(record) {
       image.removeAttribute('src') // the engine's empty picture goes; the core's stands for it
       setPixels(record, instead.element, instead.natural, instead.bytes)
       note = drawnByCore
+    } else if (record.turn !== upright) {
+      // A picture the engine left as stored is drawn upright once into a
+      // canvas that stands for it, as a native one is.
+      const canvas = uprightCanvas(image, natural, record.turn, newCanvas)
+      if (canvas) {
+        image.removeAttribute('src')
+        setPixels(record, canvas, point(canvas.width, canvas.height), canvas.width * canvas.height * 4)
+      } else {
+        setPixels(record, image, natural, natural.x * natural.y * 4)
+      }
     } else {
       setPixels(record, image, natural, natural.x * natural.y * 4)
     }

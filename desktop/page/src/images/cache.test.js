@@ -6,6 +6,11 @@ import { holdCalls, pictureCore } from './testdata/picture_core.js'
 const state = vi.hoisted(() => ({ core: undefined, platform: 'linux', loads: [] }))
 vi.mock('../bridge.js', () => ({ invoke: (name, args) => state.core.invoke(name, args) }))
 vi.mock('../lib/platform.js', async (importOriginal) => ({ ...(await importOriginal()), platformName: () => state.platform }))
+// A WebP whose name says orientation 6 says it in its EXIF chunk.
+vi.mock('./picture_header.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  webpOrientation: (bytes) => (new TextDecoder().decode(bytes).includes('-o6.webp"') ? 6 : 1),
+}))
 vi.mock('../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLoad: (record, note) => state.loads.push([record.path, note, record.error ? String(record.error.message ?? record.error) : undefined]),
@@ -24,6 +29,7 @@ beforeEach(async () => {
       '/p/b.png': { width: 400, height: 300, size: 2000 },
       '/p/bad.jpg': { width: 640, height: 480, damaged: true },
       '/p/c.tif': { width: 800, height: 600 },
+      '/p/turned-o6.webp': { width: 400, height: 300, size: 2500 },
     },
   })
   engine = fakeEngine()
@@ -276,5 +282,30 @@ describe('pictures that are not shown as the engine would show them', () => {
   it('asks the core nothing about a picture the engine drew', async () => {
     await cache.cacheHold('/p/a.jpg', 'DiamondTable')
     expect(state.core.count('thumbnail_render') + state.core.count('thumbnail_natural')).toBe(0)
+  })
+})
+
+describe('a WebP the engine leaves as stored', () => {
+  it('stands on the table as a canvas of the picture upright', async () => {
+    const record = await cache.cacheHold('/p/turned-o6.webp', 'DiamondTable')
+    expect(record.error).toBeUndefined()
+    expect(record.turn).toBe(6)
+    expect(record.element.tagName).toBe('CANVAS')
+    expect([record.element.width, record.element.height]).toEqual([300, 400])
+    expect(record).toMatchObject({ natural: { x: 300, y: 400 }, pixelBytes: 300 * 400 * 4 })
+    const drawn = engine.draws.filter((draw) => draw.canvas === record.element)
+    expect(drawn).toHaveLength(1)
+    expect(drawn[0]).toMatchObject({ place: [0, 0, 400, 300], transform: [0, 1, -1, 0, 300, 0] })
+    // The engine's own picture of it goes; the canvas stands for it.
+    expect(drawn[0].source.hasAttribute('src')).toBe(false)
+    cache.cacheRelease('/p/turned-o6.webp', 'DiamondTable')
+    expect(cache.cacheTotals()).toEqual(empty)
+  })
+
+  it('leaves a JPEG as the engine draws it: the engine turns a JPEG itself', async () => {
+    const record = await cache.cacheHold('/p/a.jpg', 'DiamondTable')
+    expect(record.turn).toBe(1)
+    expect(record.element.tagName).toBe('IMG')
+    cache.cacheRelease('/p/a.jpg', 'DiamondTable')
   })
 })

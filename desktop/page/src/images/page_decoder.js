@@ -4,9 +4,10 @@
 // outside a worker), so this module comes first in main.js and holds no
 // more than the decode and its scaling.
 //
-// A request is {id, blob, header, sheet}: the file's bytes, the picture's
-// size as its header gives it ({x: 0, y: 0} when the engine could not read
-// it) and the sheet's {fit, beam, screen, ratio}. The answer is {id,
+// A request is {id, blob, header, turn, sheet}: the file's bytes, the
+// picture's upright size as its header gives it ({x: 0, y: 0} when the
+// engine could not read it), the orientation the engine leaves to the page
+// (orientation.js; 1 when none) and the sheet's {fit, beam, screen, ratio}. The answer is {id,
 // natural, picture} with the thumbnail as an ImageBitmap of its canvas's
 // size (handed back, not copied), or {id, natural, blank: true} for a
 // picture the engine drew nothing of (the page has the core draw it), or
@@ -14,7 +15,8 @@
 // engine's reason.
 
 import { drawsNothing } from './undrawn_pictures.js'
-import { canvasSize, halvedSize, halvingDraw, pixelTarget } from './picture_scaling.js'
+import { storedSize, upright, uprightDraw } from './orientation.js'
+import { canvasSize, halvedSize, pixelTarget } from './picture_scaling.js'
 import { point } from '../window/point.js'
 
 export const inDecoderWorker =
@@ -24,20 +26,22 @@ const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(fa
 
 // engine: {decode(blob, options) answering an ImageBitmap, makeCanvas()
 // answering an empty OffscreenCanvas}.
-export async function decodeThumbnail({ blob, header, sheet }, engine) {
+export async function decodeThumbnail({ blob, header, turn = upright, sheet }, engine) {
   // A picture more than twice its target's width is decoded straight to the
   // size the halving steps would bring it to: the engine then does a
   // fraction of the work, and the last step is still at most a factor of two.
+  // The engine decodes as stored a picture it leaves to the page to turn.
   const options = { imageOrientation: 'from-image' }
   if (header.x > 0 && header.y > 0) {
-    const halved = halvedSize(header, pixelTarget(header, sheet).target)
-    if (halved.x < header.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
+    const stored = storedSize(header, turn)
+    const halved = halvedSize(stored, storedSize(pixelTarget(header, sheet).target, turn))
+    if (halved.x < stored.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
   }
   const bitmap = await engine.decode(blob, options)
   try {
     const decoded = point(bitmap.width, bitmap.height)
     // A bitmap decoded smaller than the picture stands for its header's size.
-    const natural = options.resizeWidth ? header : decoded
+    const natural = options.resizeWidth ? header : storedSize(decoded, turn)
     if (decoded.x > 0 && decoded.y > 0 && drawsNothing(bitmap, decoded, engine.makeCanvas)) return { natural, blank: true }
     if (!(natural.x > 0 && natural.y > 0)) return { natural }
     const { display, target } = pixelTarget(natural, sheet)
@@ -45,7 +49,7 @@ export async function decodeThumbnail({ blob, header, sheet }, engine) {
     const canvas = engine.makeCanvas()
     canvas.width = size.x
     canvas.height = size.y
-    halvingDraw(canvas.getContext('2d'), bitmap, decoded, size, engine.makeCanvas)
+    uprightDraw(canvas.getContext('2d'), bitmap, decoded, size, turn, engine.makeCanvas)
     const picture = canvas.transferToImageBitmap()
     // The canvas would otherwise take a blank picture of its size in place
     // of the one handed over.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { pictureHeader } from './picture_header.js'
+import { pictureHeader, webpOrientation } from './picture_header.js'
 
 const bytes = (...parts) => Uint8Array.from(parts.flat())
 const be16 = (value) => [(value >> 8) & 0xff, value & 0xff]
@@ -113,6 +113,116 @@ describe('the picture header', () => {
         for (let i = 0; i < 1 + random(4); i += 1) damaged[random(damaged.length)] = random(256)
         const size = pictureHeader(damaged.slice(0, random(damaged.length + 1)))
         if (size !== undefined) expect(Number.isInteger(size.x) && Number.isInteger(size.y) && size.x > 0 && size.y > 0).toBe(true)
+      }
+    }
+  })
+})
+
+const le24 = (value) => [value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff]
+const riffChunk = (type, data) => [...ascii(type), ...le32(data.length), ...data, ...(data.length % 2 ? [0] : [])]
+const riff = (...chunks) => {
+  const body = [...ascii('WEBP'), ...chunks.flat()]
+  return bytes(ascii('RIFF'), le32(body.length), body)
+}
+const lossy = (width, height) => riffChunk('VP8 ', [0x30, 0x0a, 0x00, 0x9d, 0x01, 0x2a, ...le16(width), ...le16(height), 0, 0, 0])
+const lossless = (width, height) => {
+  const bits = (width - 1) | ((height - 1) << 14)
+  return riffChunk('VP8L', [0x2f, ...le32(bits >>> 0), 0])
+}
+const extended = (width, height, flags = 0x08) => riffChunk('VP8X', [flags, 0, 0, 0, ...le24(width - 1), ...le24(height - 1)])
+// The TIFF structure of an EXIF chunk: a first IFD of the given entries
+// ([tag, type, count, value]), as a writer puts it, with or without the Exif
+// name in front.
+function tiff(entries, { little = true, named = false } = {}) {
+  const w16 = little ? le16 : be16
+  const w32 = little ? le32 : be32
+  const ifd = [...w16(entries.length)]
+  for (const [tag, type, count, value] of entries) ifd.push(...w16(tag), ...w16(type), ...w32(count), ...w16(value), 0, 0)
+  ifd.push(0, 0, 0, 0)
+  return [...(named ? [...ascii('Exif'), 0, 0] : []), ...ascii(little ? 'II' : 'MM'), ...w16(42), ...w32(8), ...ifd]
+}
+const exifChunk = (value, options) => riffChunk('EXIF', tiff([[0x10f, 2, 4, 0], [0x112, 3, 1, value]], options))
+const photo = (value, options) => riff(extended(4000, 3000), lossy(4000, 3000), exifChunk(value, options))
+
+describe('a WebP\'s header', () => {
+  it.each([
+    ['a lossy WebP', riff(lossy(640, 480)), { x: 640, y: 480 }, 1],
+    ['a lossless WebP', riff(lossless(16383, 2)), { x: 16383, y: 2 }, 1],
+    ['an extended WebP with no EXIF', riff(extended(300, 200, 0), lossy(300, 200)), { x: 300, y: 200 }, 1],
+    ['a WebP mirrored (2)', photo(2), { x: 4000, y: 3000 }, 2],
+    ['a WebP upside down (3)', photo(3), { x: 4000, y: 3000 }, 3],
+    ['a WebP turned a quarter (6)', photo(6), { x: 3000, y: 4000 }, 6],
+    ['a WebP turned a quarter back (8)', photo(8), { x: 3000, y: 4000 }, 8],
+    ['a WebP turned, big-endian (6)', photo(6, { little: false }), { x: 3000, y: 4000 }, 6],
+    ['a WebP whose EXIF carries the Exif name (8)', photo(8, { named: true }), { x: 3000, y: 4000 }, 8],
+    ['a WebP whose EXIF comes before its pixels', riff(extended(40, 30), exifChunk(6), lossy(40, 30)), { x: 30, y: 40 }, 6],
+    ['a WebP after a chunk of odd length', riff(extended(40, 30), riffChunk('ICCP', [1, 2, 3]), lossy(40, 30), exifChunk(6)), { x: 30, y: 40 }, 6],
+    ['an animated WebP that says an orientation', riff(extended(40, 30, 0x0a), riffChunk('ANIM', [0, 0, 0, 0, 0, 0]), exifChunk(6)), { x: 40, y: 30 }, 1],
+    ['a simple WebP with an EXIF chunk it may not have', riff(lossy(40, 30), exifChunk(6)), { x: 40, y: 30 }, 1],
+    ['a WebP whose orientation is out of range', photo(9), { x: 4000, y: 3000 }, 1],
+    ['a WebP whose orientation is 0', photo(0), { x: 4000, y: 3000 }, 1],
+    ['a WebP whose orientation is not a short', riff(extended(40, 30), lossy(40, 30), riffChunk('EXIF', tiff([[0x112, 4, 1, 6]]))), { x: 40, y: 30 }, 1],
+    ['a WebP whose orientation counts two values', riff(extended(40, 30), lossy(40, 30), riffChunk('EXIF', tiff([[0x112, 3, 2, 6]]))), { x: 40, y: 30 }, 1],
+    ['a WebP whose EXIF is no TIFF', riff(extended(40, 30), lossy(40, 30), riffChunk('EXIF', ascii('not a tiff'))), { x: 40, y: 30 }, 1],
+    ['a WebP whose IFD lies past its EXIF chunk', (() => {
+      const body = tiff([[0x112, 3, 1, 6]])
+      body.splice(4, 4, ...le32(0xfffffff0))
+      return riff(extended(40, 30), lossy(40, 30), riffChunk('EXIF', body))
+    })(), { x: 40, y: 30 }, 1],
+    ['a WebP whose IFD says more entries than its chunk holds', (() => {
+      const body = tiff([[0x112, 3, 1, 6]])
+      body.splice(8, 2, ...le16(0xffff))
+      return riff(extended(40, 30), lossy(40, 30), riffChunk('EXIF', body.slice(0, 14)))
+    })(), { x: 40, y: 30 }, 1],
+    ['a WebP whose EXIF chunk runs past the file', riff(extended(40, 30), lossy(40, 30), exifChunk(6)).slice(0, -4), { x: 40, y: 30 }, 1],
+    ['a WebP whose chunk length is all ones', riff(extended(40, 30), [...ascii('JUNK'), ...le32(0xffffffff)], exifChunk(6)), { x: 40, y: 30 }, 1],
+    ['a lossy WebP without its start code', riff(riffChunk('VP8 ', [0x30, 0x0a, 0, 0, 0, 0, ...le16(40), ...le16(30)])), undefined, 1],
+    ['a lossless WebP without its signature', riff(riffChunk('VP8L', [0x00, 1, 2, 3, 4])), undefined, 1],
+    ['a WebP of no width', riff(lossy(0, 30)), undefined, 1],
+    ['a WebP whose first chunk is unknown', riff(riffChunk('ALPH', [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]), exifChunk(6)), undefined, 1],
+    ['a WebP over half a gigapixel', riff(extended(2 ** 24, 2 ** 24, 0)), undefined, 1],
+    ['a WebP cut in its first chunk', riff(extended(40, 30), lossy(40, 30)).slice(0, 25), undefined, 1],
+    ['a RIFF that is no WebP', bytes(ascii('RIFF'), le32(4), ascii('WAVE')), undefined, 1],
+  ])('reads %s', (_, file, size, orientation) => {
+    expect(pictureHeader(file)).toEqual(size)
+    expect(webpOrientation(file)).toBe(orientation)
+  })
+
+  it('answers orientation 1 for a JPEG: the engine turns that one itself', () => {
+    expect(webpOrientation(jpeg(turned(6), frame(40, 30)))).toBe(1)
+  })
+
+  it('reads only the bytes it holds: an EXIF chunk beyond the end of its view is not seen', () => {
+    const file = photo(6)
+    const exifAt = file.length - riffChunk('EXIF', tiff([[0x10f, 2, 4, 0], [0x112, 3, 1, 6]])).length
+    const larger = new Uint8Array(file.length + 8)
+    larger.set(file, 8)
+    for (let cut = 0; cut < file.length; cut += 1) {
+      const view = larger.subarray(8, 8 + cut)
+      expect(webpOrientation(view)).toBe(cut >= file.length ? 6 : 1)
+      const size = pictureHeader(view)
+      if (cut >= 30) expect(size).toEqual({ x: 4000, y: 3000 })
+      else expect(size).toBeUndefined()
+      if (cut === exifAt) expect(webpOrientation(larger.subarray(8))).toBe(6)
+    }
+  })
+
+  it('answers a size and an orientation or nothing for damaged files, never fails', () => {
+    const seeds = [photo(6), photo(8, { little: false, named: true }), riff(lossless(300, 200)),
+      riff(extended(40, 30), riffChunk('ICCP', [1, 2, 3]), lossy(40, 30), exifChunk(5))]
+    let seed = 11
+    const random = (below) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648
+      return seed % below
+    }
+    for (const file of seeds) {
+      for (let round = 0; round < 3000; round += 1) {
+        const damaged = file.slice()
+        for (let i = 0; i < 1 + random(4); i += 1) damaged[random(damaged.length)] = random(256)
+        const cut = damaged.slice(0, random(damaged.length + 1))
+        const size = pictureHeader(cut)
+        if (size !== undefined) expect(Number.isInteger(size.x) && Number.isInteger(size.y) && size.x > 0 && size.y > 0).toBe(true)
+        expect([1, 2, 3, 4, 5, 6, 7, 8]).toContain(webpOrientation(cut))
       }
     }
   })

@@ -22,6 +22,17 @@ export function backingLength(css, pixels, ratio) {
   return backing - pixels > ratio ? pixels : backing
 }
 
+// The context of a canvas that stays in the page to be shown (a thumbnail,
+// a picture on the table), held in memory rather than on the GPU. WebKitGTK
+// 2.50 shows nothing of a GPU canvas whose layer it made anew, as it does
+// for every canvas of the sheet when the sheet shows again after the light
+// table, until the canvas is drawn into again: a page of thumbnails 360
+// pixels wide came back blank, for good. A canvas said to be read often is
+// drawn by the CPU and shown from its own pixels.
+export function shownContext(canvas, options = {}) {
+  return canvas.getContext('2d', { ...options, willReadFrequently: true })
+}
+
 // The backing size of a canvas shown at a display size against a pixel size.
 export function canvasSize(display, pixels, ratio) {
   return point(backingLength(display.x, pixels.x, ratio), backingLength(display.y, pixels.y, ratio))

@@ -2,6 +2,8 @@
 // 32-bit little-endian numbers (width, height, gamut, natural width, natural
 // height), then width x height RGBA pixels, rows top to bottom.
 
+import { shownContext } from './picture_scaling.js'
+
 export const replyHeaderBytes = 20
 
 // Reads a reply (an ArrayBuffer, or a byte view of one) without copying: the
@@ -46,6 +48,6 @@ export function replyCanvas(reply, gamut) {
   const canvas = document.createElement('canvas')
   canvas.width = reply.width
   canvas.height = reply.height
-  paintReply(canvas.getContext('2d', { colorSpace: gamut }), reply)
+  paintReply(shownContext(canvas, { colorSpace: gamut }), reply)
   return canvas
 }

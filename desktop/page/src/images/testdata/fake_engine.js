@@ -96,8 +96,13 @@ export function fakeEngine() {
       options,
       imageSmoothingEnabled: true,
       imageSmoothingQuality: 'low',
+      transform: [1, 0, 0, 1, 0, 0],
+      saved: [],
+      save() { this.saved.push(this.transform) },
+      restore() { this.transform = this.saved.pop() ?? [1, 0, 0, 1, 0, 0] },
+      setTransform(...m) { this.transform = m },
       drawImage(source, ...place) {
-        engine.draws.push({ canvas, source, place, quality: this.imageSmoothingQuality, sourceSize: [source.width, source.height] })
+        engine.draws.push({ canvas, source, place, quality: this.imageSmoothingQuality, sourceSize: [source.width, source.height], transform: this.transform })
         if (!blankSource(source)) painted.add(canvas)
       },
       putImageData(image, x, y) {

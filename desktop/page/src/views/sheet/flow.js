@@ -13,6 +13,8 @@ import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
 import { decoderPool, workersUnavailable } from '../../images/decoder_pool.js'
 import { isDrawing } from '../../images/drawing_limit.js'
 import { engineHandover } from '../../images/engine_handover.js'
+import { storedSize, upright, uprightDraw } from '../../images/orientation.js'
+import { shownContext } from '../../images/picture_scaling.js'
 import { coreDrawing, drawnInstead } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
@@ -27,6 +29,7 @@ export const engineCannotShowIt = 'the engine could not show it'
 export const noSize = 'the picture has no size'
 
 const now = () => performance.now()
+const newCanvas = () => document.createElement('canvas')
 const since = (start) => Math.round(now() - start)
 // Failures from the core are texts; the page's own are errors.
 const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
@@ -109,7 +112,7 @@ export function makeFlow(files, settings, {
       const read = readThumbnailReply(reply)
       tile.natural = point(read.naturalWidth, read.naturalHeight)
       size(tile, canvas, fitSize(tile.natural, settings).display, point(read.width, read.height))
-      const context = canvas.getContext('2d', { colorSpace: settings.gamut })
+      const context = shownContext(canvas, { colorSpace: settings.gamut })
       paintReply(context, read)
       extendEdges(context, canvas, read.width, read.height)
       logThumb({ hit: 'native', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${read.width}x${read.height}`, path: tile.path })
@@ -149,7 +152,9 @@ export function makeFlow(files, settings, {
       }
       release = await handing
       if (isGone(canvasOf(tile))) return
-      const header = record.header ?? (await headerSize(record.url))
+      // The engine answers the size as stored of a picture it leaves the
+      // page to turn.
+      const header = record.header ?? storedSize(await headerSize(record.url), record.turn ?? upright)
       if (isGone(canvasOf(tile))) return
       const pool = isDrawing(tile.path) ? null : decoders
       let made
@@ -160,7 +165,7 @@ export function makeFlow(files, settings, {
           if (failure !== workersUnavailable) throw failure
         }
       }
-      if (made === undefined) made = await decodedHere(tile, record, header)
+      if (made === undefined) made = await decodedHere(tile, record, header, record.turn ?? upright)
       if (made) logThumb({ hit: 'page', render: since(begun), bytes: made.x * made.y * 4, natural: `${made.x}x${made.y}`, path: tile.path })
     } catch (failure) {
       refuse(tile, reasonOf(failure))
@@ -189,14 +194,14 @@ export function makeFlow(files, settings, {
   // it hands back, or has the core draw a picture the engine drew nothing
   // of. Answers the canvas's size, or false when nothing was painted.
   async function decodedAway(tile, pool, record, header) {
-    const answer = await pool.decode({ blob: record.blob, header, sheet: sheetOf(settings) })
+    const answer = await pool.decode({ blob: record.blob, header, turn: record.turn ?? upright, sheet: sheetOf(settings) })
     const picture = answer.picture
     try {
       if (isGone(canvasOf(tile))) return false
       if (answer.blank) return await drawnByCoreInstead(tile)
       const canvas = sizeTile(tile, answer.natural)
       if (!canvas) return false
-      canvas.getContext('2d').drawImage(picture, 0, 0, canvas.width, canvas.height)
+      shownContext(canvas).drawImage(picture, 0, 0, canvas.width, canvas.height)
       return point(canvas.width, canvas.height)
     } finally {
       picture?.close()
@@ -210,19 +215,21 @@ export function makeFlow(files, settings, {
     try {
       const canvas = sizeTile(tile, instead.natural)
       if (!canvas) return false
-      halvingDraw(canvas.getContext('2d'), instead.element, instead.natural, point(canvas.width, canvas.height))
+      halvingDraw(shownContext(canvas), instead.element, instead.natural, point(canvas.width, canvas.height))
       return point(canvas.width, canvas.height)
     } finally {
       instead.element.width = instead.element.height = 0
     }
   }
 
-  // The same decode on the page's own thread.
-  async function decodedHere(tile, record, header) {
+  // The same decode on the page's own thread (turn: the orientation the
+  // engine leaves to the page, orientation.js).
+  async function decodedHere(tile, record, header, turn) {
     const options = { imageOrientation: 'from-image' }
     if (header.x > 0 && header.y > 0) {
-      const halved = halvedSize(header, pixelTarget(header, settings).target)
-      if (halved.x < header.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
+      const stored = storedSize(header, turn)
+      const halved = halvedSize(stored, storedSize(pixelTarget(header, settings).target, turn))
+      if (halved.x < stored.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
     }
     const bitmap = await createImageBitmap(record.blob, options)
     let instead
@@ -234,11 +241,13 @@ export function makeFlow(files, settings, {
       instead = await drawnInstead(tile.path, bitmap, decoded)
       const picture = instead ? instead.element : bitmap
       const pictureSize = instead ? instead.natural : decoded
+      // The core's drawing is upright already.
+      const pictureTurn = instead ? upright : turn
       // A bitmap decoded smaller than the picture stands for its header's size.
-      const natural = !instead && options.resizeWidth ? header : pictureSize
+      const natural = !instead && options.resizeWidth ? header : storedSize(pictureSize, pictureTurn)
       const canvas = sizeTile(tile, natural)
       if (!canvas) return false
-      halvingDraw(canvas.getContext('2d'), picture, pictureSize, point(canvas.width, canvas.height))
+      uprightDraw(shownContext(canvas), picture, pictureSize, point(canvas.width, canvas.height), pictureTurn, newCanvas)
       return point(canvas.width, canvas.height)
     } finally {
       bitmap.close()
