@@ -6,7 +6,6 @@
 // with its file whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +21,9 @@
 #include "desktop/core/dispatch/command_table.h"
 #include "desktop/core/dispatch/dispatcher.h"
 #include "desktop/core/state/app.h"
+#include "desktop/core/workers/testing/held_inventory.h"
 #include "plim/json_read.h"
 #include "tarvo/inventory/records.h"
-
-extern char** environ;
 
 namespace desktop {
 namespace {
@@ -41,17 +39,6 @@ std::string whole_file(const fs::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
 }
 
 inv::Options digesting() {
@@ -71,61 +58,22 @@ struct Ended {
 // runs (closing it would be the stop).
 class CommandLineRun {
  public:
-  CommandLineRun(const fs::path& tree, const fs::path& output) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    char* argv[] = {const_cast<char*>(VAMU_EXECUTABLE), const_cast<char*>("--inventory"), nullptr};
-    EXPECT_EQ(::posix_spawn(&pid_, VAMU_EXECUTABLE, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    input_ = in[1];
-    output_ = out[0];
-    errors_ = err[0];
-    const std::string line = inv::request_json({tree.string(), output.string(), digesting()}) + "\n";
-    EXPECT_EQ(::write(input_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  }
-  CommandLineRun(const CommandLineRun&) = delete;
-  CommandLineRun& operator=(const CommandLineRun&) = delete;
-  ~CommandLineRun() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (const int fd : {input_, output_, errors_}) ::close(fd);
-  }
+  CommandLineRun(const fs::path& tree, const fs::path& output)
+      : run_(inv::request_json({tree.string(), output.string(), digesting()}) + "\n") {}
 
   Ended end() {
+    const auto end = run_.end();
     Ended ended;
-    std::string err;
-    std::thread errors([&] { err = read_all(errors_); });
-    const std::string out = read_all(output_);
-    errors.join();
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = 0;
-    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ended.code = end.code;
     ended.ok = ended.code == 0;
-    ended.text = ended.ok ? out : err;
+    ended.text = ended.ok ? end.out : end.err;
     if (!ended.text.empty() && ended.text.back() == '\n') ended.text.pop_back();
-    EXPECT_TRUE(ended.ok || out.empty()) << "a failed run prints no progress: " << out;
+    EXPECT_TRUE(ended.ok || end.out.empty()) << "a failed run prints no progress: " << end.out;
     return ended;
   }
 
  private:
-  pid_t pid_ = 0;
-  int input_ = -1;
-  int output_ = -1;
-  int errors_ = -1;
+  workers_testing::HeldInventory run_;
 };
 
 enum class Starter { Window, CommandLine };

@@ -6,7 +6,6 @@
 // its owner's alone. Every case is read back from the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,9 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/core/workers/testing/held_inventory.h"
 #include "tarvo/inventory/records.h"
-
-extern char** environ;
 
 namespace desktop {
 namespace {
@@ -39,14 +37,6 @@ std::string whole(const fs::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  return text;
 }
 
 // The entries of an output, each whole: its first line begins with its tips,
@@ -106,71 +96,7 @@ std::size_t file_entries(const std::vector<std::string>& entries) {
   return count;
 }
 
-// "vamu --inventory" whose standard input stays open until `stop`.
-class CommandLine {
- public:
-  explicit CommandLine(const std::string& request) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    char* argv[] = {const_cast<char*>(VAMU_EXECUTABLE), const_cast<char*>("--inventory"), nullptr};
-    EXPECT_EQ(::posix_spawn(&pid_, VAMU_EXECUTABLE, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    input_ = in[1];
-    out_ = out[0];
-    err_ = err[0];
-    EXPECT_EQ(::write(input_, request.data(), request.size()), static_cast<ssize_t>(request.size()));
-    errors_ = std::thread([this] { err_text_ = read_all(err_); });
-    outputs_ = std::thread([this] { out_text_ = read_all(out_); });
-  }
-  ~CommandLine() { (void)end(); }
-  CommandLine(const CommandLine&) = delete;
-  CommandLine& operator=(const CommandLine&) = delete;
-
-  // Closing standard input is the stop.
-  void stop() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
-  }
-
-  struct End {
-    int code = -1;
-    std::string out;
-    std::string err;
-  };
-  // Waits for the process; its input stays open until it has ended unless
-  // stopped before.
-  End end() {
-    if (pid_ <= 0) return ended_;
-    if (outputs_.joinable()) outputs_.join();
-    if (errors_.joinable()) errors_.join();
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
-    }
-    pid_ = 0;
-    stop();
-    ::close(out_);
-    ::close(err_);
-    ended_ = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out_text_, err_text_};
-    return ended_;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int input_ = -1, out_ = -1, err_ = -1;
-  std::thread errors_, outputs_;
-  std::string err_text_, out_text_;
-  End ended_;
-};
+using CommandLine = workers_testing::HeldInventory;
 
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::seconds bound = std::chrono::seconds(120)) {
