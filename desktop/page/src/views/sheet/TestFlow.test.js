@@ -133,7 +133,10 @@ describe('a flow on this platform', () => {
     wrapper.unmount()
     wrapper = undefined
     expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
-    expect([canvas.width, canvas.height]).toEqual([0, 0]) // its pixels given back with the flow
+    // Its pixels are given back with the flow, once it has left the document
+    // and in a task after the one that took it away.
+    expect(canvas.width).toBe(240)
+    await vi.waitFor(() => expect([canvas.width, canvas.height]).toEqual([0, 0]))
   })
 
   // A 65 cm by 24 cm drawing is 2456 by 907 css pixels; the element in its

@@ -20,7 +20,8 @@ describe('the buckets in the document', () => {
       [['a', 'b', 'c', 'd'], ['a', 'b', 'c', 'd', 'e']]],
     ['a bucket new between kept ones joins in its turn', ['a', 'c'], ['a', 'b', 'c', 'd'], [['a', 'c', 'b'], ['a', 'c', 'b', 'd']]],
     ['a page of fewer buckets keeps only those still on it', ['a', 'b', 'c'], ['b'], [['b']]],
-    ['a page of other buckets starts over', ['a', 'b'], ['x', 'y'], [['x'], ['x', 'y']]],
+    ['a page of other buckets starts over, a frame after the old ones left', ['a', 'b'], ['x', 'y'], [[], ['x'], ['x', 'y']]],
+    ['a bucket new where another left joins a frame later', ['a', 'b'], ['b', 'c'], [['b'], ['b', 'c']]],
     ['an empty page holds none', ['a'], [], [[]]],
   ])('%s', async (_, before, after, steps) => {
     const { frame, pass } = frames()

@@ -344,22 +344,32 @@ export function makeFlow(files, settings, {
 
   // The canvases give their pixels back at once, and the image elements let
   // go of their pictures (every frame of an animation), rather than whenever
-  // the engine collects the elements a page left behind.
+  // the engine collects the elements a page left behind. The elements are
+  // taken at the discard, while the flow still knows them, and emptied by
+  // letGo once they have left the document: a canvas resized in it has the
+  // engine lay the page out again for it, and emptying a page of 2,000 in
+  // place held the page's one thread for a good part of a page turn, when a
+  // key pressed then waited.
+  let leftBehind = []
   function discard() {
     if (discarded) return
     discarded = true
-    for (const tile of tiles) {
-      const canvas = canvasOf(tile)
-      if (canvas) {
-        canvas.width = 0
-        canvas.height = 0
-      }
-      imageOf(tile)?.removeAttribute('src')
-    }
+    leftBehind = tiles.flatMap((tile) => [canvasOf(tile), imageOf(tile)].filter(Boolean))
     for (const path of imgHolds.splice(0)) cacheRelease(path, flowHolder)
     for (const release of imgReleases.values()) release()
     imgReleases.clear()
   }
 
-  return { tiles, settings, start, discard, imgShown, imgFailed, copyPath }
+  function letGo() {
+    for (const element of leftBehind.splice(0)) {
+      if (element.tagName === 'CANVAS') {
+        element.width = 0
+        element.height = 0
+      } else {
+        element.removeAttribute('src')
+      }
+    }
+  }
+
+  return { tiles, settings, start, discard, letGo, imgShown, imgFailed, copyPath }
 }
