@@ -143,7 +143,7 @@ TEST(Install, the_desktop_entry_is_valid_and_file_managers_offer_the_program_for
   const fs::path entry = prefix / "share/applications/vamu.desktop";
   const Ran validated = run_command("desktop-file-validate " + quoted(entry));
   EXPECT_EQ(validated.code, 0) << validated.output;
-  // Nothing to mend, not even a hint (categories the menu specification
+  // Nothing to mend, not even a hint (categories the desktop menus
   // wants beside others, or more than one main category).
   EXPECT_EQ(validated.output, "");
 

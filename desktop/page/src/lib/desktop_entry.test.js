@@ -38,7 +38,7 @@ describe('the desktop entry', () => {
       Exec: 'vamu %F',
       Icon: 'vamu',
       StartupWMClass: 'Vamu',
-      // One main category of the menu specification, and only categories
+      // One main category of the desktop menus, and only categories
       // that need no other beside them.
       Categories: 'Graphics;Viewer;',
     })
