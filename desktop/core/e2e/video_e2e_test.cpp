@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -45,16 +46,19 @@ WindowInfo window_info(Desktop& desktop, const std::string& id) {
 }
 
 // The window's place once it has one and keeps it: the window manager may
-// still move the top-level window after the page has shown it.
-WindowInfo settled_info(Desktop& desktop, const std::string& id, int width) {
+// still move the top-level window after the page has shown it, and a busy
+// machine may show it before its page has given it its size. With no width,
+// any size that holds will do.
+WindowInfo settled_info(Desktop& desktop, const std::string& id, std::optional<int> width = std::nullopt) {
   WindowInfo last = window_info(desktop, id);
   EXPECT_TRUE(eventually([&] {
     std::this_thread::sleep_for(250ms);
     const WindowInfo now = window_info(desktop, id);
-    const bool same = now.width == width && now.x == last.x && now.y == last.y;
+    const bool same = now.width == width.value_or(last.width) && now.height == last.height && now.x == last.x &&
+                      now.y == last.y;
     last = now;
     return same;
-  })) << "the window never settled at width " << width;
+  })) << "the window never settled at width " << width.value_or(last.width);
   return last;
 }
 
@@ -241,8 +245,7 @@ TEST(VideoSurface, a_covered_part_of_a_paused_video_and_its_page_is_drawn_again)
   NEED(v);
   v.show();
   ASSERT_FALSE(v.window.empty());
-  const WindowInfo first = window_info(v.desktop, v.window);
-  const WindowInfo at = settled_info(v.desktop, v.window, first.width);
+  const WindowInfo at = settled_info(v.desktop, v.window);
   v.play(v.make(40, 40, 320, 240));
   ASSERT_EQ(v.page.invoke("media_send", {{"args", {"set", "pause", "yes"}}})["ok"], true);
   v.desktop.run("xdotool mousemove 0 0");
