@@ -147,6 +147,25 @@ std::uint64_t web_process_bytes(Session& page) {
   return most;
 }
 
+// Waits until the page's web process has lived `quiet` without an ending,
+// for `limit` at most.
+bool no_ending_for(const Session& page, std::chrono::seconds quiet, std::chrono::seconds limit) {
+  auto last = page.web_processes();
+  std::sort(last.begin(), last.end());
+  auto since = std::chrono::steady_clock::now();
+  return eventually(
+      [&] {
+        auto now = page.web_processes();
+        std::sort(now.begin(), now.end());
+        if (now != last) {
+          last = now;
+          since = std::chrono::steady_clock::now();
+        }
+        return !now.empty() && std::chrono::steady_clock::now() - since >= quiet;
+      },
+      limit);
+}
+
 // Waits until the sheet has drawn the twelve photographs of the Desktop,
 // and a moment more: the page tells the core of the drawn ones a moment
 // after it paints them.
@@ -249,6 +268,10 @@ TEST(EngineEndings, a_folder_of_mutated_pictures_leaves_a_usable_window) {
   ASSERT_TRUE(open_desktop(page));
   ASSERT_TRUE(eventually([&] { return titled(desktop, "Desktop"); })) << "the sheet never showed the folder";
   std::this_thread::sleep_for(45s);
+  // A busy machine reaches the pictures that end the engine late: the
+  // photographs are looked for once the page has gone a while without an
+  // ending.
+  EXPECT_TRUE(no_ending_for(page, 30s, 240s)) << "the web process kept ending";
   EXPECT_TRUE(eventually([&] { return titled(desktop, "Desktop"); }, 120s)) << "the window left its folder";
   EXPECT_GE(answers_s(desktop, window).count(), 0) << "s never showed the settings view";
 
