@@ -366,7 +366,8 @@ describe('the pager bars', () => {
     await vi.waitFor(() => expect(bars()).toEqual(both([['the top of the disk', true], ['Next ›', false]])))
     await wrapper.findAll('.myPagerBar')[1].findAll('button')[1].trigger('click')
     await vi.waitFor(() => expect(bars()).toEqual(both([['‹ Previous', false], ['Next ›', false]])))
-    expect(captions()[0]).toMatch(/^\/p\/a · /)
+    // The new page's first bucket joins a frame after the old page goes.
+    await vi.waitFor(() => expect(captions()[0]).toMatch(/^\/p\/a · /))
     await wrapper.findAll('.myPagerBar')[0].findAll('button')[1].trigger('click')
     await vi.waitFor(() => expect(bars()).toEqual(both([['‹ Previous', false], ['the end of the disk', true]])))
     await wrapper.findAll('.myPagerBar')[0].findAll('button')[0].trigger('click')
