@@ -23,7 +23,7 @@ import { uprightCanvas, upright, pageTurn } from './orientation.js'
 import { pictureHeader, webpOrientation } from './picture_header.js'
 import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
-import { drawnByCore, drawnInstead } from './undrawn_pictures.js'
+import { drawnByCore, drawnByCoreUndecoded, drawnInstead, drawnUndecoded } from './undrawn_pictures.js'
 
 const releasedWhileLoading = 'released while loading'
 
@@ -152,6 +152,17 @@ async function cacheDecode(record) {
     }
   } catch (failure) {
     record.error = failure
+    // A bitmap the engine could not decode, the core's own reader draws.
+    try {
+      const instead = await drawnUndecoded(record.path, failure)
+      if (instead) {
+        record.error = undefined
+        setPixels(record, instead.element, instead.natural, instead.bytes)
+        note = drawnByCoreUndecoded
+      }
+    } catch (coreFailure) {
+      record.error = coreFailure
+    }
   } finally {
     release?.()
   }

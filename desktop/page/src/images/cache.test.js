@@ -221,7 +221,9 @@ describe('pictures that are not shown as the engine would show them', () => {
   const MB = 1024 * 1024
   const reasonOf = (record) => String(record.error?.message ?? record.error)
 
+  // Where the web engine draws drawings; on Linux the core draws them.
   it('fails a drawing above the limit without reading it, for every holder', async () => {
+    state.platform = 'windows'
     state.core.pictures['/p/huge.svg'] = { width: 1000, height: 1000, size: 5 * MB }
     const refusal = 'too large to draw, 5120 KB: drawings are drawn up to 4 MB'
     const bytes = await cache.cacheHold('/p/huge.svg', 'TestFlow', { decode: false })
@@ -236,10 +238,40 @@ describe('pictures that are not shown as the engine would show them', () => {
   })
 
   it('draws a drawing under the limit as before', async () => {
+    state.platform = 'windows'
     state.core.pictures['/p/map.svg'] = { width: 3000, height: 2000, size: 3 * MB }
     const record = await cache.cacheHold('/p/map.svg', 'DiamondTable')
     expect(record.error).toBe(undefined)
     expect(record).toMatchObject({ blobBytes: 3 * MB, natural: { x: 3000, y: 2000 } })
+  })
+
+  it('has the core\'s own reader draw a bitmap the engine cannot decode, and no other picture', async () => {
+    const unread = 'thumbnail: /p/broken.bmp: the header ends early'
+    Object.assign(state.core.pictures, {
+      '/p/v3.bmp': { width: 350, height: 400, damaged: true },
+      '/p/broken.bmp': { width: 10, height: 10, damaged: true, failure: unread },
+    })
+    const drawn = await cache.cacheHold('/p/v3.bmp', 'DiamondTable')
+    expect(drawn).toMatchObject({ error: undefined, natural: { x: 350, y: 400 }, pixelBytes: 350 * 400 * 4 })
+    expect(drawn.element.tagName).toBe('CANVAS')
+    const broken = await cache.cacheHold('/p/broken.bmp', 'DiamondTable')
+    expect(reasonOf(broken)).toBe(`the engine could not decode it (EncodingError: the source image cannot be decoded), nor could the core (${unread})`)
+    const photograph = await cache.cacheHold('/p/bad.jpg', 'DiamondTable')
+    expect(reasonOf(photograph)).toBe('EncodingError: the source image cannot be decoded')
+    expect(state.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path)).toEqual(['/p/v3.bmp', '/p/broken.bmp'])
+    expect(state.loads.filter(([path]) => path.endsWith('.bmp')).map(([path, note]) => [path, note])).toEqual([
+      ['/p/v3.bmp', 'drawn by the core: the engine could not decode it'],
+      ['/p/broken.bmp', undefined],
+    ])
+  })
+
+  it('never reads a drawing on Linux: the core draws it at its own size', async () => {
+    state.core.pictures['/p/map.svg'] = { width: 3000, height: 2000, size: 3 * MB }
+    const record = await cache.cacheHold('/p/map.svg', 'DiamondTable')
+    expect(record).toMatchObject({ error: undefined, blobBytes: 0, natural: { x: 3000, y: 2000 } })
+    expect(record.element.tagName).toBe('CANVAS')
+    expect(state.core.calls.map((call) => [call.name, call.path])).toEqual([['thumbnail_natural', '/p/map.svg']])
+    expect(engine.made).toEqual([])
   })
 
   it('fails a picture the engine decoded but drew nothing of, with the core\'s reason, and keeps none of it', async () => {

@@ -9,7 +9,14 @@
 // photograph cut short shows every row its bytes hold, a picture the core
 // reads whole shows as it is (a transparent one stays transparent), and one
 // the core can draw nothing of fails with the core's reason.
+//
+// A bitmap the engine cannot decode at all (a header it does not read, as
+// the 56-byte one between the Windows info header and V4) is drawn by the
+// core's own bitmap reader the same way. Only bitmaps: that reader is ours,
+// bounded and fuzzed, while a damaged file of another type would only be
+// handed from one library's decoder to another's.
 
+import { pathExtension } from '../lib/file_types.js'
 import { point } from '../window/point.js'
 import { isDrawing } from './drawing_limit.js'
 import { coreResource, govern } from './governor.js'
@@ -25,6 +32,16 @@ export const undrawnReason = (coreReason) => `the engine drew nothing of it (${c
 
 // The load row's note of a picture the core drew in the engine's place.
 export const drawnByCore = 'drawn by the core: the engine drew nothing of it'
+
+// The types whose pictures the core draws where the engine fails to decode them.
+export const coreReadTypes = new Set(['.bmp', '.dib'])
+
+// Why a picture neither the engine nor the core could decode is refused.
+export const undecodedReason = (engineReason) => (coreReason) =>
+  `the engine could not decode it (${engineReason}), nor could the core (${coreReason})`
+
+// The load row's note of a picture the core drew where the engine failed.
+export const drawnByCoreUndecoded = 'drawn by the core: the engine could not decode it'
 
 const newCanvas = () => document.createElement('canvas')
 
@@ -69,17 +86,26 @@ export async function drawnInstead(path, image, natural) {
   return coreDrawing(path)
 }
 
+// What stands for the picture at `path` that the engine failed to decode
+// (failure: the engine's error, a decode's, not a reason of the page's own,
+// which are texts): the core's drawing (coreDrawing) for a type the core
+// reads itself, else undefined, and the failure stands.
+export async function drawnUndecoded(path, failure) {
+  if (typeof failure === 'string' || !coreReadTypes.has(pathExtension(path))) return undefined
+  return coreDrawing(path, undecodedReason(reasonOf(failure)))
+}
+
 // The core's drawing of a picture the engine drew nothing of: {element: a
 // canvas of the core's pixels at the picture's own size, natural, bytes: the
-// pixels' bytes}. Fails with the reason when the core can draw nothing of it
-// either.
-export async function coreDrawing(path) {
+// pixels' bytes}. Fails with the reason (reasonFor the core's) when the core
+// can draw nothing of it either.
+export async function coreDrawing(path, reasonFor = undrawnReason) {
   const gamut = displayGamut()
   let answer
   try {
     answer = await govern(coreResource, () => thumbnailNatural(path, gamut))
   } catch (failure) {
-    throw undrawnReason(reasonOf(failure))
+    throw reasonFor(reasonOf(failure))
   }
   const reply = readThumbnailReply(answer)
   return {

@@ -29,7 +29,9 @@ const names = ['a', 'b', 'c', 'd', 'e', 'f']
 const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { width: 400 + i, height: 300, size: 2000 }]))
 pictures['/p/g.jpg'] = { width: 640, height: 480, damaged: true }
 pictures['/p/h-cut.jpg'] = { width: 2000, height: 1500, blank: true, failure: 'thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60)' }
-pictures['/p/i-huge.svg'] = { width: 1000, height: 1000, size: 5 * 1024 * 1024 }
+// The core draws drawings on Linux, and refuses one past its limits.
+const hugeDrawing = 'thumbnail: /p/i-huge.svg: the drawing is 5 MB, more than the 4 MB drawn'
+pictures['/p/i-huge.svg'] = { width: 1000, height: 1000, size: 5 * 1024 * 1024, failure: hugeDrawing }
 pictures['/p/j-cut.jpg'] = { width: 1200, height: 900, blank: true }
 
 let cache
@@ -105,7 +107,7 @@ describe('the light table over the image cache', () => {
 
   it.each([
     ['/p/h-cut.jpg', 'the engine drew nothing of it (thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60))'],
-    ['/p/i-huge.svg', 'too large to draw, 5120 KB: drawings are drawn up to 4 MB'],
+    ['/p/i-huge.svg', hugeDrawing],
   ])('shows %s as the placeholder on a 64 by 64 card, not as a picture of its size', async (path, reason) => {
     const DiamondTable = (await import('./DiamondTable.vue')).default
     wrapper = mount(DiamondTable, { attachTo: document.body })
@@ -133,7 +135,9 @@ describe('the light table over the image cache', () => {
     expect(shown().getContext('2d').getImageData(0, 0, 1, 1).data[3]).toBe(255)
     expect(wrapper.find('.myCaption').text()).toContain('1200 \u00d7 900')
     expect(wrapper.find('.myInformation').text()).not.toContain('could not be shown')
-    expect(fake.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path)).toEqual(['/p/j-cut.jpg'])
+    // Asked once for it (its neighbour on the flip window, a drawing, is the core's too).
+    expect(fake.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path))
+      .toEqual(['/p/i-huge.svg', '/p/j-cut.jpg'])
   })
 
   it('a preview handed to the table keeps its picture loaded once, under the table and the shell', async () => {
