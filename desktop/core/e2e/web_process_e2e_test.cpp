@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
+#include "desktop/core/e2e/sheet_watch.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -316,17 +317,6 @@ bool shot(const Desktop& desktop, const std::string& window, const fs::path& pat
 std::string pixels_apart(const Desktop& desktop, const fs::path& one, const fs::path& other) {
   return trimmed(
       desktop.run("compare -metric AE '" + one.string() + "' '" + other.string() + "' null: 2>&1"));
-}
-
-// The log's lines that hold `text`, each with its line number.
-std::vector<std::pair<std::size_t, std::string>> lines_with(const std::string& log, const std::string& text) {
-  std::vector<std::pair<std::size_t, std::string>> found;
-  std::istringstream lines(log);
-  std::size_t number = 0;
-  for (std::string line; std::getline(lines, line); ++number) {
-    if (line.find(text) != std::string::npos) found.emplace_back(number, line);
-  }
-  return found;
 }
 
 // Three folders of twelve icons each, pages of six: the fourth page is the
