@@ -634,6 +634,20 @@ describe('img tiles in the engine', () => {
     expect(handed()).toEqual([near, far])
   })
 
+  // The observers answer at once; a busy disk reads the file later.
+  it('keeps what the observers said while its bytes were being read', async () => {
+    const [gif] = gifs(1)
+    state.core = pictureCore({ pictures: { [gif]: { width: 200, height: 150 } } })
+    const reads = holdCalls(state.core, 'disk_read')
+    mountFlow([gif])
+    await vi.waitFor(() => expect(reads).toHaveLength(1))
+    await new Promise((resolve) => setTimeout(resolve, 50))
+    expect(sight.watched()).toBe(2)
+    reads[0].open()
+    await vi.waitFor(() => expect(addressed()).toEqual([gif]))
+    await vi.waitFor(() => expect(drawn()).toEqual([gif]))
+  })
+
   it('keeps an animated one in the engine while it animates in view, until it has shown its frames once, and lets it go off screen', async () => {
     const [moving] = gifs(1, 'moving')
     state.core = pictureCore({ pictures: { [moving]: { width: 96, height: 72 } } })

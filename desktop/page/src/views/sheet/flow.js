@@ -83,8 +83,11 @@ export function makeFlow(files, settings, {
   const bytesOf = new Map()
   const imgHolds = []
   // Each "img" tile's way into the engine: {presence, record, begun, release
-  // (while the core counts it in the engine), handing, animationAsked}.
-  const imgs = new Map()
+  // (while the core counts it in the engine), handing, animationAsked}, made
+  // with the flow, so that what the observers say before its bytes are read
+  // is kept.
+  const imgs = new Map(tiles.filter((tile) => tile.kind === 'img').map((tile) =>
+    [tile, { presence: makeImgPresence(), record: undefined, begun: 0, release: undefined, handing: false, animationAsked: false }]))
   // Their cells, watched once the flow starts.
   const cells = new Map()
   let watcher
@@ -310,8 +313,8 @@ export function makeFlow(files, settings, {
         refuse(tile, reasonOf(record.error))
         return
       }
-      const img = { presence: makeImgPresence(), record, begun, release: undefined, handing: false, animationAsked: false }
-      imgs.set(tile, img)
+      const img = imgs.get(tile)
+      Object.assign(img, { record, begun })
       img.presence.ready()
       carryOut(tile)
     } catch (failure) {
