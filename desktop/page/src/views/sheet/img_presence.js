@@ -19,8 +19,9 @@
 
 // Animation frames in view after its decode by which a picture is painted.
 export const paintFrames = 2
-// The longest an animation is watched once through, in milliseconds.
-export const longestPlay = 5000
+// The longest an animation is watched once through, in milliseconds: a
+// suspect drawn alone keeps the next one waiting this long.
+export const longestPlay = 2000
 
 export function makeImgPresence() {
   let ready = false // the file's bytes are held
