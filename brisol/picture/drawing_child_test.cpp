@@ -117,6 +117,31 @@ TEST(DrawingChild, draws_at_the_size_asked_above_or_below_its_own_and_keeps_its_
   EXPECT_EQ(children.started(), 1u) << "a child that drew well draws the next drawing";
 }
 
+// What the kernel says of this test process's live children.
+std::vector<std::string> children_status() {
+  std::vector<std::string> found;
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string status = file_text(entry.path() / "status");
+    if (status.find("\nPPid:\t" + parent + "\n") != std::string::npos && status.find("zombie") == std::string::npos)
+      found.push_back(status);
+  }
+  return found;
+}
+
+TEST(DrawingChild, the_child_that_waits_for_the_next_drawing_is_fenced_in) {
+  DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
+  ASSERT_TRUE(children.draw("two.svg", bytes_of(two_colours), natural_chooser(), plenty));
+  ASSERT_EQ(children.kept(), 1u);
+  const auto statuses = children_status();  // this one's, and any other test's kept children
+  ASSERT_GE(statuses.size(), 1u);
+  for (const std::string& status : statuses) {
+    EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+    EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
+    EXPECT_NE(status.find("CapEff:\t0000000000000000"), std::string::npos) << status;
+  }
+}
+
 TEST(DrawingChild, natural_sizes_come_from_the_size_else_the_view_box_else_the_web_default) {
   DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
   const struct {
