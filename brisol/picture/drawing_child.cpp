@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -52,8 +53,22 @@ class ChildChannel final : public FrameSource {
   ChildChannel(KeptDrawingChild& child, Clock::time_point deadline) : child_(child), deadline_(deadline) {}
 
   bool read(std::span<std::uint8_t> out) override { return move(out.data(), out.size(), false); }
+  // A child that is gone fails the write (EPIPE) instead of ending this
+  // process with SIGPIPE.
   bool write(std::string_view bytes) {
-    return move(reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data())), bytes.size(), true);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    const bool written = move(reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data())), bytes.size(), true);
+    if (!written && !sigismember(&before, SIGPIPE)) {
+      const timespec now{0, 0};
+      while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
   }
 
   Ended ended() const { return ended_; }
@@ -271,6 +286,9 @@ void DrawingChildren::checkin(std::unique_ptr<KeptDrawingChild> child) {
 
 plim::Result<Picture> DrawingChildren::draw(const std::string& path, std::span<const std::uint8_t> drawing,
                                             const SizeChooser& choose, std::uint64_t total_memory) {
+  if (drawing.size() > limits_.drawing_bytes) {
+    return plim::failure(fmt::format("thumbnail: {}: {}", path, too_large_to_draw(drawing.size(), limits_)));
+  }
   std::string start_failure;
   std::unique_ptr<KeptDrawingChild> child = checkout(start_failure);
   if (!child) return plim::failure(fmt::format("thumbnail: {}: the drawing process could not start: {}", path, start_failure));

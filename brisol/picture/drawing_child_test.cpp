@@ -260,8 +260,14 @@ TEST(DrawingChild, each_limit_refuses_with_its_reason_and_reaps_its_child) {
   }
 }
 
-TEST(DrawingChild, pixels_past_the_childs_memory_or_half_the_machine_are_refused_before_it_draws) {
+TEST(DrawingChild, a_drawing_or_pixels_past_the_limits_are_refused_before_the_child_draws) {
   DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
+  const std::string large = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg">)") + std::string(4 << 20, ' ') + "</svg>";
+  auto too_large = children.draw("/p/large.svg", bytes_of(large), natural_chooser(), plenty);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error(), "thumbnail: /p/large.svg: " + too_large_to_draw(large.size()));
+  EXPECT_EQ(children.started(), 0u);
+
   auto past_child = children.draw("/p/two.svg", bytes_of(two_colours), exactly(20000, 20000), plenty);
   ASSERT_FALSE(past_child);
   EXPECT_EQ(past_child.error(), "thumbnail: /p/two.svg: " + needed_too_much());
