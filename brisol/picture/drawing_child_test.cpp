@@ -142,6 +142,18 @@ TEST(DrawingChild, the_child_that_waits_for_the_next_drawing_is_fenced_in) {
   }
 }
 
+TEST(DrawingChild, text_is_drawn_with_the_fonts_the_fence_lets_it_read) {
+  if (!fs::exists("/usr/share/fonts")) GTEST_SKIP() << "needs the system's fonts";
+  const std::string card = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="60">)"
+                           R"(<text x="4" y="44" font-family="sans-serif" font-size="40" fill="black">Drawn</text></svg>)";
+  DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
+  auto picture = children.draw("card.svg", bytes_of(card), natural_chooser(), plenty);
+  ASSERT_TRUE(picture) << picture.error();
+  std::size_t inked = 0;
+  for (std::size_t at = 3; at < picture->pixels().size(); at += 4) inked += picture->pixels()[at] > 128 ? 1u : 0u;
+  EXPECT_GT(inked, 500u) << "the letters are there";
+}
+
 TEST(DrawingChild, natural_sizes_come_from_the_size_else_the_view_box_else_the_web_default) {
   DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
   const struct {
