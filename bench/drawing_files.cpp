@@ -9,6 +9,7 @@
 // peak memory, and one "ratio:" line per comparison last.
 //
 // Usage: drawing_files PROGRAM [rounds] [icons]   (PROGRAM: the vamu executable)
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +22,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "brisol/picture/drawing_child.h"
 #include "brisol/picture/drawing_render.h"
@@ -41,21 +40,24 @@ std::span<const std::uint8_t> bytes_of(const Drawing& text) {
 // An icon of 24 by 24 in the line style of icon sets: a few strokes and shapes.
 Drawing icon(std::mt19937& random) {
   std::uniform_int_distribution<int> at(2, 22);
-  Drawing d = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" )"
-              R"(stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">)";
+  Drawing d =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" )"
+      R"(stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">)";
   for (int i = 0; i < 4; ++i) {
-    d += fmt::format(R"(<path d="M{} {}C{} {} {} {} {} {}"/>)", at(random), at(random), at(random), at(random),
-                     at(random), at(random), at(random), at(random));
+    d += fmt::format(R"(<path d="M{} {}C{} {} {} {} {} {}"/>)", at(random), at(random), at(random),
+                     at(random), at(random), at(random), at(random), at(random));
   }
-  d += fmt::format(R"(<circle cx="{}" cy="{}" r="{}"/><rect x="{}" y="{}" width="6" height="6" rx="1"/></svg>)",
-                   at(random), at(random), at(random) / 4 + 1, at(random) / 2, at(random) / 2);
+  d += fmt::format(
+      R"(<circle cx="{}" cy="{}" r="{}"/><rect x="{}" y="{}" width="6" height="6" rx="1"/></svg>)",
+      at(random), at(random), at(random) / 4 + 1, at(random) / 2, at(random) / 2);
   return d;
 }
 
 // A diagram of boxes, arrows and labels, 1200 by 800.
 Drawing diagram(std::mt19937& random, int boxes) {
   std::uniform_int_distribution<int> x(0, 1100), y(0, 740);
-  Drawing d = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="800"><rect width="1200" height="800" fill="#fafafa"/>)";
+  Drawing d =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="800"><rect width="1200" height="800" fill="#fafafa"/>)";
   for (int i = 0; i < boxes; ++i) {
     const int bx = x(random), by = y(random);
     d += fmt::format(R"(<g><rect x="{}" y="{}" width="90" height="40" rx="6" fill="#dde" stroke="#446"/>)"
@@ -63,7 +65,8 @@ Drawing diagram(std::mt19937& random, int boxes) {
                      R"x(<path d="M{} {}L{} {}" stroke="#444" marker-end="url(#a)"/></g>)x",
                      bx, by, bx + 8, by + 24, i, bx + 45, by + 40, x(random), y(random));
   }
-  return d + R"(<defs><marker id="a" markerWidth="6" markerHeight="6" refX="5" refY="3" orient="auto"><path d="M0 0L6 3L0 6z"/></marker></defs></svg>)";
+  return d +
+         R"(<defs><marker id="a" markerWidth="6" markerHeight="6" refX="5" refY="3" orient="auto"><path d="M0 0L6 3L0 6z"/></marker></defs></svg>)";
 }
 
 // A valid drawing of `count` short paths, about 30 bytes each, in groups of
@@ -173,16 +176,19 @@ int main(int argc, char** argv) {
   const double icons_fresh = fastest(through(fresh), icons, 1);
   const double ordinary_here = fastest(in_process, ordinary, rounds);
   const double ordinary_kept = fastest(through(kept), ordinary, rounds);
-  std::printf("drawings: %d icons: %.3f s in this process, %.3f s in a kept child, %.3f s with a child each\n",
-              icon_count, icons_here, icons_kept, icons_fresh);
+  std::printf(
+      "drawings: %d icons: %.3f s in this process, %.3f s in a kept child, %.3f s with a child each\n",
+      icon_count, icons_here, icons_kept, icons_fresh);
   std::printf("drawings: a child's start costs about %.1f ms; an icon %.2f ms\n",
               (icons_fresh - icons_kept) / icon_count * 1000, icons_here / icon_count * 1000);
-  std::printf("drawings: 3 diagrams: %.3f s in this process, %.3f s in a kept child; the child's peak %ld MB\n",
-              ordinary_here, ordinary_kept, children_peak_mb());
+  std::printf(
+      "drawings: 3 diagrams: %.3f s in this process, %.3f s in a kept child; the child's peak %ld MB\n",
+      ordinary_here, ordinary_kept, children_peak_mb());
 
   // With the limits on: the 100,000-path drawing and the drawings that took windows away.
   std::vector<std::pair<std::string, Drawing>> heavy = {{"100,000 paths", many_paths(random, 100000)}};
-  for (const char* name : {"embeds-os2-bitmap.svg", "use-doubling-30.svg", "huge-text.svg", "heavy-filters-valid.svg"}) {
+  for (const char* name :
+       {"embeds-os2-bitmap.svg", "use-doubling-30.svg", "huge-text.svg", "heavy-filters-valid.svg"}) {
     const fs::path path = shared_fixtures() / "drawings" / name;
     std::error_code error;
     const auto size = fs::file_size(path, error);
@@ -196,14 +202,18 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     auto drawn = alone.draw(name, bytes_of(d), sheet, 64ull << 30);
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("drawings: %s (%zu KB): %s in %.2f s, the child's peak %ld MB\n", name.c_str(), d.size() / 1024,
-                drawn ? "drawn" : drawn.error().c_str(), took, drawn ? children_peak_mb() : 0L);
+    std::printf("drawings: %s (%zu KB): %s in %.2f s, the child's peak %ld MB\n", name.c_str(),
+                d.size() / 1024, drawn ? "drawn" : drawn.error().c_str(), took,
+                drawn ? children_peak_mb() : 0L);
   }
 
   // An icon draws in a fifth of a millisecond, so the child's fixed cost a
   // drawing (two exchanges over pipes) shows most there: at most twice more.
-  std::printf("ratio: icons in this process / in a kept child = %.3f (goal >= 0.33)\n", icons_here / icons_kept);
-  std::printf("ratio: icons with a child each / in a kept child = %.3f (goal >= 2)\n", icons_fresh / icons_kept);
-  std::printf("ratio: diagrams in this process / in a kept child = %.3f (goal >= 0.8)\n", ordinary_here / ordinary_kept);
+  std::printf("ratio: icons in this process / in a kept child = %.3f (goal >= 0.33)\n",
+              icons_here / icons_kept);
+  std::printf("ratio: icons with a child each / in a kept child = %.3f (goal >= 2)\n",
+              icons_fresh / icons_kept);
+  std::printf("ratio: diagrams in this process / in a kept child = %.3f (goal >= 0.8)\n",
+              ordinary_here / ordinary_kept);
   return 0;
 }

@@ -61,7 +61,8 @@ class ChildChannel final : public FrameSource {
     sigaddset(&pipe_signal, SIGPIPE);
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
-    const bool written = move(reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data())), bytes.size(), true);
+    const bool written =
+        move(reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data())), bytes.size(), true);
     if (!written && !sigismember(&before, SIGPIPE)) {
       const timespec now{0, 0};
       while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
@@ -142,8 +143,8 @@ std::uint32_t end_child(KeptDrawingChild& child) {
 }
 
 bool tells_of_memory(std::string_view text) {
-  for (const std::string_view words : {"memory allocation of", "failed to allocate", "out of memory",
-                                       "Cannot allocate memory"}) {
+  for (const std::string_view words :
+       {"memory allocation of", "failed to allocate", "out of memory", "Cannot allocate memory"}) {
     if (text.find(words) != std::string_view::npos) return true;
   }
   return false;
@@ -152,10 +153,12 @@ bool tells_of_memory(std::string_view text) {
 // The last line the child wrote on its standard error, made safe to show.
 std::string last_error_line(const std::string& tail) {
   std::string_view rest = tail;
-  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' ')) rest.remove_suffix(1);
+  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' '))
+    rest.remove_suffix(1);
   if (const auto end = rest.rfind('\n'); end != std::string_view::npos) rest.remove_prefix(end + 1);
   std::string line;
-  for (const char c : rest.substr(0, 300)) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  for (const char c : rest.substr(0, 300))
+    line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
   return line;
 }
 
@@ -174,17 +177,31 @@ std::string unanswered(const std::string& path, const DrawingLimits& limits, Kep
   if (signalled && (signal == SIGXCPU || signal == SIGKILL)) {
     return fmt::format("thumbnail: {}: {}", path, took_too_long(limits.processor_seconds));
   }
-  if (tells_of_memory(channel.error_tail())) return fmt::format("thumbnail: {}: {}", path, needed_too_much(limits));
-  std::string how = signalled ? fmt::format("signal {} ({})", signal, ::sigdescr_np(signal) ? ::sigdescr_np(signal) : "unknown")
+  if (tells_of_memory(channel.error_tail()))
+    return fmt::format("thumbnail: {}: {}", path, needed_too_much(limits));
+  std::string how = signalled ? fmt::format("signal {} ({})", signal,
+                                            ::sigdescr_np(signal) ? ::sigdescr_np(signal) : "unknown")
                               : fmt::format("exit code {}", code);
-  std::string text = fmt::format("thumbnail: {}: the drawing process ended before it answered, {}", path, how);
+  std::string text =
+      fmt::format("thumbnail: {}: the drawing process ended before it answered, {}", path, how);
   if (const std::string line = last_error_line(channel.error_tail()); !line.empty()) text += "; " + line;
   return text;
 }
 
 std::string refused(const std::string& path, const DrawingLimits& limits, const DrawingAnswer& answer) {
-  if (answer.refusal == RefusalKind::memory) return fmt::format("thumbnail: {}: {}", path, needed_too_much(limits));
+  if (answer.refusal == RefusalKind::memory)
+    return fmt::format("thumbnail: {}: {}", path, needed_too_much(limits));
   return imaging_failure_text(path, {last_error_line(answer.text), ImagingCode::bad_image});
+}
+
+// The failure of an answer that is not the one asked for.
+std::string failed(const std::string& path, const DrawingLimits& limits, const DrawingAnswer& answer,
+                   KeptDrawingChild& child, ChildChannel& channel) {
+  if (answer.kind == DrawingAnswer::Kind::refused) return refused(path, limits, answer);
+  if (answer.kind == DrawingAnswer::Kind::bad) {
+    return fmt::format("thumbnail: {}: the drawing process answered badly, {}", path, answer.text);
+  }
+  return unanswered(path, limits, child, channel);
 }
 
 std::uint64_t pixel_bytes(PictureSize size) {
@@ -230,7 +247,8 @@ std::size_t DrawingChildren::kept() const {
 std::unique_ptr<KeptDrawingChild> DrawingChildren::checkout(std::string& failure) {
   // A kept child is taken unless it has ended or is about to end itself
   // (it waits idle_seconds by its own clock, which starts before ours).
-  const auto fresh_for = std::chrono::seconds(limits_.idle_seconds) - std::chrono::seconds(limits_.idle_seconds / 4 + 1);
+  const auto fresh_for =
+      std::chrono::seconds(limits_.idle_seconds) - std::chrono::seconds(limits_.idle_seconds / 4 + 1);
   for (;;) {
     std::unique_ptr<KeptDrawingChild> kept;
     {
@@ -239,7 +257,8 @@ std::unique_ptr<KeptDrawingChild> DrawingChildren::checkout(std::string& failure
       kept = std::move(idle_.back());
       idle_.pop_back();
     }
-    if (Clock::now() - kept->last_used < fresh_for && !child_ended_within(kept->child.process, 0)) return kept;
+    if (Clock::now() - kept->last_used < fresh_for && !child_ended_within(kept->child.process, 0))
+      return kept;
     end_child(*kept);
   }
 
@@ -269,7 +288,8 @@ std::unique_ptr<KeptDrawingChild> DrawingChildren::checkout(std::string& failure
   }
   // Requests are written under the deadline, never blocking.
   ::fcntl((*started)->input.get(), F_SETFL, ::fcntl((*started)->input.get(), F_GETFL) | O_NONBLOCK);
-  return std::make_unique<KeptDrawingChild>(KeptDrawingChild{std::move(**started), std::move(answers), 0, Clock::now(), std::nullopt});
+  return std::make_unique<KeptDrawingChild>(
+      KeptDrawingChild{std::move(**started), std::move(answers), 0, Clock::now(), std::nullopt});
 }
 
 void DrawingChildren::checkin(std::unique_ptr<KeptDrawingChild> child) {
@@ -291,7 +311,9 @@ plim::Result<Picture> DrawingChildren::draw(const std::string& path, std::span<c
   }
   std::string start_failure;
   std::unique_ptr<KeptDrawingChild> child = checkout(start_failure);
-  if (!child) return plim::failure(fmt::format("thumbnail: {}: the drawing process could not start: {}", path, start_failure));
+  if (!child)
+    return plim::failure(
+        fmt::format("thumbnail: {}: the drawing process could not start: {}", path, start_failure));
   // Whatever way this ends but a drawing, the child goes with it.
   struct Ending {
     std::unique_ptr<KeptDrawingChild>& child;
@@ -301,26 +323,20 @@ plim::Result<Picture> DrawingChildren::draw(const std::string& path, std::span<c
   } ending{child};
 
   ChildChannel channel(*child, Clock::now() + std::chrono::seconds(limits_.wall_seconds));
-  if (!channel.write(drawing_request(drawing))) return plim::failure(unanswered(path, limits_, *child, channel));
+  if (!channel.write(drawing_request(drawing)))
+    return plim::failure(unanswered(path, limits_, *child, channel));
   const DrawingAnswer size = read_size_answer(channel);
-  switch (size.kind) {
-    case DrawingAnswer::Kind::size:
-      break;
-    case DrawingAnswer::Kind::refused:
-      return plim::failure(refused(path, limits_, size));
-    case DrawingAnswer::Kind::bad:
-      return plim::failure(fmt::format("thumbnail: {}: the drawing process answered badly, {}", path, size.text));
-    default:
-      return plim::failure(unanswered(path, limits_, *child, channel));
-  }
+  if (size.kind != DrawingAnswer::Kind::size)
+    return plim::failure(failed(path, limits_, size, *child, channel));
   const PictureSize natural = size.size;
   if (natural.width == 0 || natural.height == 0) {
-    return plim::failure(fmt::format("thumbnail: the library gave no size for this picture, {} by {}", natural.width,
-                                     natural.height));
+    return plim::failure(fmt::format("thumbnail: the library gave no size for this picture, {} by {}",
+                                     natural.width, natural.height));
   }
   auto target = choose(natural);
   if (!target) return plim::failure(std::move(target.error()));
-  const PictureSize drawn{std::max<std::uint32_t>(target->width, 1), std::max<std::uint32_t>(target->height, 1)};
+  const PictureSize drawn{std::max<std::uint32_t>(target->width, 1),
+                          std::max<std::uint32_t>(target->height, 1)};
 
   // Measured by the pixels it would be drawn at, before the child is asked.
   const std::uint64_t need = pixel_bytes(drawn);
@@ -329,7 +345,8 @@ plim::Result<Picture> DrawingChildren::draw(const std::string& path, std::span<c
         fmt::format("thumbnail: {} by {} pixels would need {} to decode, more than half of this machine's {}",
                     drawn.width, drawn.height, plim::size_text(need), plim::size_text(total_memory)));
   }
-  if (need > limits_.memory_bytes) return plim::failure(fmt::format("thumbnail: {}: {}", path, needed_too_much(limits_)));
+  if (need > limits_.memory_bytes)
+    return plim::failure(fmt::format("thumbnail: {}: {}", path, needed_too_much(limits_)));
 
   Picture picture;
   try {
@@ -338,20 +355,13 @@ plim::Result<Picture> DrawingChildren::draw(const std::string& path, std::span<c
   } catch (const std::bad_alloc&) {
     return plim::failure(imaging_failure_text(path, os_imaging_failure(ENOMEM)));
   }
-  if (!channel.write(draw_at_request(drawn))) return plim::failure(unanswered(path, limits_, *child, channel));
-  const std::span<std::uint8_t> pixels(reinterpret_cast<std::uint8_t*>(picture.storage.data()) + thumbnail_header_size,
-                                       need);
+  if (!channel.write(draw_at_request(drawn)))
+    return plim::failure(unanswered(path, limits_, *child, channel));
+  const std::span<std::uint8_t> pixels(
+      reinterpret_cast<std::uint8_t*>(picture.storage.data()) + thumbnail_header_size, need);
   const DrawingAnswer answer = read_pixels_answer(channel, drawn, pixels);
-  switch (answer.kind) {
-    case DrawingAnswer::Kind::pixels:
-      break;
-    case DrawingAnswer::Kind::refused:
-      return plim::failure(refused(path, limits_, answer));
-    case DrawingAnswer::Kind::bad:
-      return plim::failure(fmt::format("thumbnail: {}: the drawing process answered badly, {}", path, answer.text));
-    default:
-      return plim::failure(unanswered(path, limits_, *child, channel));
-  }
+  if (answer.kind != DrawingAnswer::Kind::pixels)
+    return plim::failure(failed(path, limits_, answer, *child, channel));
   picture.width = drawn.width;
   picture.height = drawn.height;
   picture.natural_width = natural.width;

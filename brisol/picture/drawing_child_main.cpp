@@ -75,7 +75,8 @@ DrawingLimits limits_from(int argc, const char* const* argv) {
   const auto memory = number(argv[3]);
   const auto idle = number(argv[4]);
   const auto drawings = number(argv[5]);
-  if (!processor || !memory || !idle || !drawings) leave(2, "the request: limits must be whole numbers above 0");
+  if (!processor || !memory || !idle || !drawings)
+    leave(2, "the request: limits must be whole numbers above 0");
   DrawingLimits limits;
   limits.processor_seconds = *processor;
   limits.memory_bytes = std::uint64_t{*memory} << 20;
@@ -99,7 +100,8 @@ bool request_comes(std::uint32_t idle_seconds) {
 void allow_processor_time(std::uint32_t seconds) {
   rusage used{};
   rlimit limit{};
-  if (::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &limit) != 0) leave(3, "sandbox: limits");
+  if (::getrusage(RUSAGE_SELF, &used) != 0 || ::getrlimit(RLIMIT_CPU, &limit) != 0)
+    leave(3, "sandbox: limits");
   const auto so_far = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1);
   limit.rlim_cur = std::min(limit.rlim_max, so_far + seconds);
   if (::setrlimit(RLIMIT_CPU, &limit) != 0) leave(3, "sandbox: limits");

@@ -76,7 +76,8 @@ std::string base64_of(const std::string& bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += 3) {
     const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
     std::uint32_t word = 0;
-    for (std::size_t i = 0; i < 3; ++i) word = (word << 8) | (i < count ? static_cast<std::uint8_t>(bytes[at + i]) : 0u);
+    for (std::size_t i = 0; i < 3; ++i)
+      word = (word << 8) | (i < count ? static_cast<std::uint8_t>(bytes[at + i]) : 0u);
     for (std::size_t i = 0; i < 4; ++i) text += i <= count ? alphabet[(word >> (18 - 6 * i)) & 63] : '=';
   }
   return text;
@@ -123,7 +124,8 @@ std::vector<std::string> children_status() {
   const std::string parent = std::to_string(::getpid());
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string status = file_text(entry.path() / "status");
-    if (status.find("\nPPid:\t" + parent + "\n") != std::string::npos && status.find("zombie") == std::string::npos)
+    if (status.find("\nPPid:\t" + parent + "\n") != std::string::npos &&
+        status.find("zombie") == std::string::npos)
       found.push_back(status);
   }
   return found;
@@ -144,13 +146,15 @@ TEST(DrawingChild, the_child_that_waits_for_the_next_drawing_is_fenced_in) {
 
 TEST(DrawingChild, text_is_drawn_with_the_fonts_the_fence_lets_it_read) {
   if (!fs::exists("/usr/share/fonts")) GTEST_SKIP() << "needs the system's fonts";
-  const std::string card = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="60">)"
-                           R"(<text x="4" y="44" font-family="sans-serif" font-size="40" fill="black">Drawn</text></svg>)";
+  const std::string card =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="60">)"
+      R"(<text x="4" y="44" font-family="sans-serif" font-size="40" fill="black">Drawn</text></svg>)";
   DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
   auto picture = children.draw("card.svg", bytes_of(card), natural_chooser(), plenty);
   ASSERT_TRUE(picture) << picture.error();
   std::size_t inked = 0;
-  for (std::size_t at = 3; at < picture->pixels().size(); at += 4) inked += picture->pixels()[at] > 128 ? 1u : 0u;
+  for (std::size_t at = 3; at < picture->pixels().size(); at += 4)
+    inked += picture->pixels()[at] > 128 ? 1u : 0u;
   EXPECT_GT(inked, 500u) << "the letters are there";
 }
 
@@ -168,8 +172,8 @@ TEST(DrawingChild, natural_sizes_come_from_the_size_else_the_view_box_else_the_w
       {"", sizeless_drawing},
   };
   for (const auto& c : cases) {
-    const std::string drawing =
-        std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" )") + c.attributes + R"(><rect width="5" height="5"/></svg>)";
+    const std::string drawing = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" )") + c.attributes +
+                                R"(><rect width="5" height="5"/></svg>)";
     auto picture = children.draw("sized.svg", bytes_of(drawing), exactly(2, 2), plenty);
     ASSERT_TRUE(picture) << c.attributes << ": " << picture.error();
     EXPECT_EQ((PictureSize{picture->natural_width, picture->natural_height}), c.natural) << c.attributes;
@@ -191,11 +195,15 @@ TEST(DrawingChild, pictures_held_in_the_drawing_are_drawn_and_files_it_names_are
   const fs::path folder = fs::temp_directory_path() / ("vamu-drawing-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string red_file = (folder / "red.svg").string();
-  std::ofstream(red_file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4" fill="red"/></svg>)";
+  std::ofstream(red_file)
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4" fill="red"/></svg>)";
   const std::string drawing =
       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="4" height="2">)"
-      R"(<image width="2" height="2" xlink:href="data:image/png;base64,)" + green_png + R"("/>)"
-      R"(<image x="2" width="2" height="2" xlink:href="file://)" + red_file + R"("/></svg>)";
+      R"(<image width="2" height="2" xlink:href="data:image/png;base64,)" +
+      green_png +
+      R"("/>)"
+      R"(<image x="2" width="2" height="2" xlink:href="file://)" +
+      red_file + R"("/></svg>)";
   DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
   auto picture = children.draw((folder / "names.svg").string(), bytes_of(drawing), natural_chooser(), plenty);
   fs::remove_all(folder);
@@ -215,16 +223,16 @@ TEST(DrawingChild, a_drawing_the_library_cannot_read_is_refused_with_its_words_a
   EXPECT_EQ(children.started(), 2u) << "after a failure the next drawing has a new child";
 }
 
-// Thirty levels of <use>, each using the one below twice: minutes of work.
-std::string use_doubling() {
-  std::string drawing =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)"
-      R"(<defs><g id="l0"><rect width="1" height="1"/></g>)";
-  for (int level = 1; level <= 30; ++level) {
-    drawing += "<g id=\"l" + std::to_string(level) + "\"><use xlink:href=\"#l" + std::to_string(level - 1) +
-               "\"/><use xlink:href=\"#l" + std::to_string(level - 1) + "\"/></g>";
+// Twenty layers of ten octaves of noise over 2000 x 2000 pixels: close to a
+// minute of work, far past any limit below.
+std::string endless_noise() {
+  std::string layers;
+  for (int i = 0; i < 20; ++i) {
+    layers += "<filter id=\"f" + std::to_string(i) + "\"><feTurbulence baseFrequency=\"0.0" + std::to_string(i % 9 + 1) +
+              "\" numOctaves=\"10\" seed=\"" + std::to_string(i) + "\"/></filter><rect width=\"2000\" height=\"2000\" filter=\"url(#f" +
+              std::to_string(i) + ")\"/>";
   }
-  return drawing + R"(</defs><use xlink:href="#l30"/></svg>)";
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000">)" + layers + "</svg>";
 }
 
 // A hundred and twenty filter results kept at once over 3000 x 3000 pixels: gigabytes.
@@ -236,7 +244,8 @@ std::string many_filter_results() {
     merge += "<feMergeNode in=\"r" + std::to_string(i) + "\"/>";
   }
   return R"(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000"><filter id="f" x="0" y="0" width="1" height="1">)" +
-         prims + merge + R"x(</feMerge></filter><rect width="3000" height="3000" fill="red" filter="url(#f)"/></svg>)x";
+         prims + merge +
+         R"x(</feMerge></filter><rect width="3000" height="3000" fill="red" filter="url(#f)"/></svg>)x";
 }
 
 TEST(DrawingChild, each_limit_refuses_with_its_reason_and_reaps_its_child) {
@@ -254,8 +263,8 @@ TEST(DrawingChild, each_limit_refuses_with_its_reason_and_reaps_its_child) {
     std::string drawing;
     std::string reason;
   } cases[] = {
-      {"processor time", processor, use_doubling(), took_too_long(1)},
-      {"wall-clock time", wall, use_doubling(), took_too_long(2)},
+      {"processor time", processor, endless_noise(), took_too_long(1)},
+      {"wall-clock time", wall, endless_noise(), took_too_long(2)},
       {"memory", memory, many_filter_results(), needed_too_much(memory)},
   };
   for (const auto& c : cases) {
@@ -274,7 +283,8 @@ TEST(DrawingChild, each_limit_refuses_with_its_reason_and_reaps_its_child) {
 
 TEST(DrawingChild, a_drawing_or_pixels_past_the_limits_are_refused_before_the_child_draws) {
   DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
-  const std::string large = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg">)") + std::string(4 << 20, ' ') + "</svg>";
+  const std::string large =
+      std::string(R"(<svg xmlns="http://www.w3.org/2000/svg">)") + std::string(4 << 20, ' ') + "</svg>";
   auto too_large = children.draw("/p/large.svg", bytes_of(large), natural_chooser(), plenty);
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error(), "thumbnail: /p/large.svg: " + too_large_to_draw(large.size()));
@@ -285,21 +295,26 @@ TEST(DrawingChild, a_drawing_or_pixels_past_the_limits_are_refused_before_the_ch
   EXPECT_EQ(past_child.error(), "thumbnail: /p/two.svg: " + needed_too_much());
   auto past_machine = children.draw("/p/two.svg", bytes_of(two_colours), exactly(800, 400), 2ull << 20);
   ASSERT_FALSE(past_machine);
-  EXPECT_EQ(past_machine.error(),
-            "thumbnail: 800 by 400 pixels would need 1250 KB to decode, more than half of this machine's 2048 KB");
+  EXPECT_EQ(
+      past_machine.error(),
+      "thumbnail: 800 by 400 pixels would need 1250 KB to decode, more than half of this machine's 2048 KB");
 }
 
 TEST(DrawingChild, the_drawings_that_took_windows_away_are_drawn_or_refused_within_the_limits) {
   const fs::path drawings = shared_fixtures() / "drawings";
   if (!fs::exists(drawings)) GTEST_SKIP() << "needs " << drawings;
   std::vector<std::pair<std::string, std::string>> cases;
-  for (const char* name : {"embeds-os2-bitmap.svg", "use-doubling-30.svg", "huge-text.svg", "heavy-filters-valid.svg"}) {
+  for (const char* name :
+       {"embeds-os2-bitmap.svg", "use-doubling-30.svg", "huge-text.svg", "heavy-filters-valid.svg"}) {
     cases.emplace_back(name, file_text(drawings / name));
   }
   // The animated PNG that ended the engine, held in a drawing as a data: picture.
   const std::string apng = file_text(shared_fixtures() / "engine-crashers" / "syntax_num_frames_invalid.png");
   const std::string base64 = base64_of(apng);
-  cases.emplace_back("embeds-apng.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64"><image width="64" height="64" xlink:href="data:image/png;base64,)" + base64 + R"("/></svg>)");
+  cases.emplace_back(
+      "embeds-apng.svg",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="64"><image width="64" height="64" xlink:href="data:image/png;base64,)" +
+          base64 + R"("/></svg>)");
 
   DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
   const DrawingLimits& limits = children.limits();

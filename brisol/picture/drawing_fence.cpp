@@ -24,15 +24,21 @@ std::string xdg_folder(const char* name, const char* under_home, const std::stri
 std::vector<std::string> drawing_readable_paths() {
   std::vector<std::string> paths = {
       // The library's image loaders and the libraries they bring, found through the loader's cache.
-      "/usr/lib", "/lib", "/etc/ld.so.cache",
+      "/usr/lib",
+      "/lib",
+      "/etc/ld.so.cache",
       // fontconfig: its configuration, the system's fonts and their caches.
-      "/etc/fonts", "/usr/share/fontconfig", "/usr/share/fonts", "/usr/local/share/fonts", "/var/cache/fontconfig",
+      "/etc/fonts",
+      "/usr/share/fontconfig",
+      "/usr/share/fonts",
+      "/usr/local/share/fonts",
+      "/var/cache/fontconfig",
   };
   const std::string home = variable("HOME");
   if (!home.empty() && home.front() == '/') paths.push_back(home + "/.fonts");
   for (const auto& [name, under_home, below] : {std::tuple{"XDG_DATA_HOME", "/.local/share", "/fonts"},
-                                                 std::tuple{"XDG_CACHE_HOME", "/.cache", "/fontconfig"},
-                                                 std::tuple{"XDG_CONFIG_HOME", "/.config", "/fontconfig"}}) {
+                                                std::tuple{"XDG_CACHE_HOME", "/.cache", "/fontconfig"},
+                                                std::tuple{"XDG_CONFIG_HOME", "/.config", "/fontconfig"}}) {
     const std::string folder = xdg_folder(name, under_home, home);
     if (!folder.empty()) paths.push_back(folder + below);
   }

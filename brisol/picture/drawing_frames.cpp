@@ -29,7 +29,9 @@ bool read_head(FrameSource& in, FrameHead& head) {
   return true;
 }
 
-DrawingAnswer bad(std::string text) { return {DrawingAnswer::Kind::bad, {}, RefusalKind::library, std::move(text)}; }
+DrawingAnswer bad(std::string text) {
+  return {DrawingAnswer::Kind::bad, {}, RefusalKind::library, std::move(text)};
+}
 
 // A refusal's body, once its head is read.
 DrawingAnswer refusal_from(FrameSource& in, const FrameHead& head) {
@@ -70,7 +72,9 @@ std::string drawing_request(std::span<const std::uint8_t> drawing) {
   return frame;
 }
 
-std::string draw_at_request(PictureSize size) { return head_text({FrameTag::draw_at, size.width, size.height}); }
+std::string draw_at_request(PictureSize size) {
+  return head_text({FrameTag::draw_at, size.width, size.height});
+}
 
 DrawingRequest read_drawing_request(FrameSource& in, std::uint64_t drawing_limit) {
   FrameHead head;
@@ -84,7 +88,9 @@ DrawingRequest read_drawing_request(FrameSource& in, std::uint64_t drawing_limit
   return {DrawingRequest::Kind::drawing, std::move(drawing), {}};
 }
 
-std::string size_answer(PictureSize natural) { return head_text({FrameTag::size, natural.width, natural.height}); }
+std::string size_answer(PictureSize natural) {
+  return head_text({FrameTag::size, natural.width, natural.height});
+}
 
 std::array<std::uint8_t, frame_head_size> pixels_answer_head(PictureSize size) {
   return frame_head_bytes({FrameTag::pixels, size.width, size.height});
@@ -92,7 +98,8 @@ std::array<std::uint8_t, frame_head_size> pixels_answer_head(PictureSize size) {
 
 std::string refusal_answer(RefusalKind kind, std::string_view text) {
   text = text.substr(0, refusal_text_limit);
-  std::string frame = head_text({FrameTag::refused, static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(text.size())});
+  std::string frame = head_text(
+      {FrameTag::refused, static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(text.size())});
   frame.append(text);
   return frame;
 }
@@ -106,7 +113,8 @@ DrawingAnswer read_size_answer(FrameSource& in) {
     case FrameTag::refused:
       return refusal_from(in, head);
     default:
-      return bad(fmt::format("an answer tagged 0x{:08x} where a size was asked for", static_cast<std::uint32_t>(head.tag)));
+      return bad(fmt::format("an answer tagged 0x{:08x} where a size was asked for",
+                             static_cast<std::uint32_t>(head.tag)));
   }
 }
 
@@ -119,13 +127,15 @@ DrawingAnswer read_pixels_answer(FrameSource& in, PictureSize asked, std::span<s
         return bad(fmt::format("pixels of {} by {} where {} by {} were asked for", head.first, head.second,
                                asked.width, asked.height));
       }
-      if (into.size() != std::uint64_t{asked.width} * asked.height * 4) return bad("no room for the pixels asked for");
+      if (into.size() != std::uint64_t{asked.width} * asked.height * 4)
+        return bad("no room for the pixels asked for");
       if (!in.read(into)) return {};
       return {DrawingAnswer::Kind::pixels, asked, RefusalKind::library, {}};
     case FrameTag::refused:
       return refusal_from(in, head);
     default:
-      return bad(fmt::format("an answer tagged 0x{:08x} where pixels were asked for", static_cast<std::uint32_t>(head.tag)));
+      return bad(fmt::format("an answer tagged 0x{:08x} where pixels were asked for",
+                             static_cast<std::uint32_t>(head.tag)));
   }
 }
 

@@ -89,9 +89,9 @@ std::string refusal_answer(RefusalKind kind, std::string_view text);
 // The parent's reading of an answer.
 struct DrawingAnswer {
   enum class Kind { size, pixels, refused, unreadable, bad } kind = Kind::unreadable;
-  PictureSize size;                          // size: the natural size
+  PictureSize size;                            // size: the natural size
   RefusalKind refusal = RefusalKind::library;  // refused
-  std::string text;                          // refused: the child's reason; bad: what was wrong
+  std::string text;                            // refused: the child's reason; bad: what was wrong
 };
 
 // One answer to a drawing request: its size, or a refusal.

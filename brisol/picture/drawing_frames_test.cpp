@@ -80,14 +80,16 @@ TEST(DrawingFrames, an_answer_other_than_the_one_asked_for_is_bad_and_nothing_pa
     bool pixels_asked;
     DrawingAnswer::Kind kind;
   } cases[] = {
-      {"pixels of another size", head(FrameTag::pixels, 4, 4) + std::string(64, '\0'), true, DrawingAnswer::Kind::bad},
+      {"pixels of another size", head(FrameTag::pixels, 4, 4) + std::string(64, '\0'), true,
+       DrawingAnswer::Kind::bad},
       {"pixels where a size was asked", head(FrameTag::pixels, 2, 2), false, DrawingAnswer::Kind::bad},
       {"a size where pixels were asked", head(FrameTag::size, 2, 2), true, DrawingAnswer::Kind::bad},
       {"an unknown tag", head(FrameTag::drawing, 2, 2), false, DrawingAnswer::Kind::bad},
       {"a refusal of unknown kind", head(FrameTag::refused, 9, 0), false, DrawingAnswer::Kind::bad},
       {"a refusal longer than any", head(FrameTag::refused, 1, 1u << 30), false, DrawingAnswer::Kind::bad},
       {"a refusal cut short", head(FrameTag::refused, 1, 10) + "abc", false, DrawingAnswer::Kind::unreadable},
-      {"pixels cut short", head(FrameTag::pixels, 2, 2) + std::string(15, '\0'), true, DrawingAnswer::Kind::unreadable},
+      {"pixels cut short", head(FrameTag::pixels, 2, 2) + std::string(15, '\0'), true,
+       DrawingAnswer::Kind::unreadable},
       {"a head cut short", head(FrameTag::size, 2, 2).substr(0, 11), false, DrawingAnswer::Kind::unreadable},
       {"nothing", "", true, DrawingAnswer::Kind::unreadable},
   };

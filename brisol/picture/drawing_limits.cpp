@@ -11,7 +11,9 @@ std::string too_large_to_draw(std::uint64_t size, const DrawingLimits& limits) {
                      limits.drawing_bytes >> 20);
 }
 
-std::string took_too_long(std::uint32_t seconds) { return fmt::format("took longer than {} s to draw", seconds); }
+std::string took_too_long(std::uint32_t seconds) {
+  return fmt::format("took longer than {} s to draw", seconds);
+}
 
 std::string needed_too_much(const DrawingLimits& limits) {
   return fmt::format("needed more than {} MB to draw", limits.memory_bytes >> 20);

@@ -91,7 +91,8 @@ TEST(DrawingProlog, reads_utf16_by_its_mark_or_its_opening_bracket_in_either_ord
 TEST(DrawingProlog, the_recogniser_tells_a_drawing_by_its_bytes_and_not_by_its_name) {
   EXPECT_EQ(picture_format(bytes_of(svg)), PictureFormat::svg);
   EXPECT_EQ(picture_format(bytes_of("<html/>")), PictureFormat::unknown);
-  EXPECT_EQ(picture_format(std::vector<std::uint8_t>{0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3}), PictureFormat::unknown)
+  EXPECT_EQ(picture_format(std::vector<std::uint8_t>{0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3}),
+            PictureFormat::unknown)
       << "compressed drawings are not read";
   EXPECT_EQ(picture_format(std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}), PictureFormat::jpeg);
 }

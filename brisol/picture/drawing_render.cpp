@@ -14,7 +14,8 @@ const RsvgApi& api() { return **rsvg_library(); }
 // The library says it ran out of memory in these words (its rendering
 // errors, and cairo's).
 bool tells_of_memory(std::string_view text) {
-  return text.find("NoMemory") != std::string_view::npos || text.find("out of memory") != std::string_view::npos;
+  return text.find("NoMemory") != std::string_view::npos ||
+         text.find("out of memory") != std::string_view::npos;
 }
 
 DrawingFault fault_of(GError* error, std::string_view fallback) {
@@ -99,7 +100,8 @@ std::expected<void, DrawingFault> HeldDrawing::draw(PictureSize size, std::span<
   api().cairo_surface_destroy(surface);
   if (!drawn) return std::unexpected(fault_of(error, "the drawing could not be drawn"));
   if (error != nullptr) api().g_error_free(error);
-  if (status == CAIRO_STATUS_NO_MEMORY) return std::unexpected(DrawingFault{RefusalKind::memory, "out of memory"});
+  if (status == CAIRO_STATUS_NO_MEMORY)
+    return std::unexpected(DrawingFault{RefusalKind::memory, "out of memory"});
   straighten_pixels(into);
   return {};
 }

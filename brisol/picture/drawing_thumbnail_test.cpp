@@ -48,8 +48,12 @@ const std::string eight_by_four =
 
 TEST_F(DrawingThumbnail, a_drawing_is_told_by_its_bytes_and_drawn_at_the_fitted_size) {
   const std::string path = write("named like a photograph.png", eight_by_four);
-  auto picture = thumbnail(path, [](PictureSize upright) { return render_size(upright, {"SquareFit", 4, 1920, 1080, 1}); },
-                           plenty);
+  auto picture = thumbnail(
+      path,
+      [](PictureSize upright) {
+        return render_size(upright, {"SquareFit", 4, 1920, 1080, 1});
+      },
+      plenty);
   ASSERT_TRUE(picture) << picture.error();
   EXPECT_EQ(picture->width, 4u);
   EXPECT_EQ(picture->height, 2u);
@@ -77,7 +81,8 @@ TEST_F(DrawingThumbnail, a_scaled_natural_size_draws_more_pixels_and_says_the_na
   recipe.height = 4;
   for (int i = 0; i < 32; ++i) recipe.pixels.insert(recipe.pixels.end(), {30, 200, 10});
   const auto bitmap = testing::bmp_file(recipe);
-  auto raster = thumbnail(write("eight.bmp", std::string(bitmap.begin(), bitmap.end())), natural, plenty, &scaled);
+  auto raster =
+      thumbnail(write("eight.bmp", std::string(bitmap.begin(), bitmap.end())), natural, plenty, &scaled);
   ASSERT_TRUE(raster) << raster.error();
   EXPECT_EQ(raster->width, 8u);
 
@@ -85,8 +90,9 @@ TEST_F(DrawingThumbnail, a_scaled_natural_size_draws_more_pixels_and_says_the_na
   const SizeChooser huge = [](PictureSize upright) { return scaled_size(upright, 1000); };
   auto refused = thumbnail(path, natural, 16ull << 20, &huge);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
-            "thumbnail: 8000 by 4000 pixels would need 122 MB to decode, more than half of this machine's 16 MB");
+  EXPECT_EQ(
+      refused.error(),
+      "thumbnail: 8000 by 4000 pixels would need 122 MB to decode, more than half of this machine's 16 MB");
 }
 
 TEST_F(DrawingThumbnail, declarations_and_size_refuse_a_drawing_before_any_child_starts) {

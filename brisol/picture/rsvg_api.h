@@ -17,9 +17,10 @@
 namespace brisol {
 
 #define VAMU_RSVG_FUNCTIONS(X)                                                                             \
-  X(rsvg_handle_new_from_data)                                                                           \
-  X(rsvg_handle_set_dpi) X(rsvg_handle_get_intrinsic_size_in_pixels) X(rsvg_handle_get_intrinsic_dimensions) \
-      X(rsvg_handle_render_document) X(cairo_image_surface_create_for_data) X(cairo_surface_status)      \
+  X(rsvg_handle_new_from_data)                                                                             \
+  X(rsvg_handle_set_dpi)                                                                                   \
+  X(rsvg_handle_get_intrinsic_size_in_pixels) X(rsvg_handle_get_intrinsic_dimensions)                      \
+      X(rsvg_handle_render_document) X(cairo_image_surface_create_for_data) X(cairo_surface_status)        \
           X(cairo_surface_flush) X(cairo_surface_destroy) X(cairo_create) X(cairo_status) X(cairo_destroy) \
               X(g_object_unref) X(g_error_free)
 

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brisol::MemoryFrames in(bytes);
     const DrawingAnswer answer = brisol::read_size_answer(in);
     if (answer.kind == DrawingAnswer::Kind::pixels) std::abort();
-    if (answer.kind == DrawingAnswer::Kind::refused && answer.text.size() > brisol::refusal_text_limit) std::abort();
+    if (answer.kind == DrawingAnswer::Kind::refused && answer.text.size() > brisol::refusal_text_limit)
+      std::abort();
   }
   {
     brisol::MemoryFrames in(bytes);
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 4; ++i) {
       const auto request = brisol::read_drawing_request(in, 4096);
       if (request.drawing.size() > 4096) std::abort();
-      if (request.kind == brisol::DrawingRequest::Kind::ended || request.kind == brisol::DrawingRequest::Kind::bad) break;
+      if (request.kind == brisol::DrawingRequest::Kind::ended ||
+          request.kind == brisol::DrawingRequest::Kind::bad)
+        break;
     }
   }
   return 0;

@@ -37,7 +37,7 @@ endforeach()
 # around it. Each run decodes, so it is given more time for fewer inputs.
 add_executable(thumbnail_fuzz ${CMAKE_CURRENT_LIST_DIR}/thumbnail_fuzz.cpp ${picture_dir}/thumbnail.cpp
                ${picture_dir}/bmp.cpp ${picture_dir}/orientation.cpp ${picture_dir}/byte_source.cpp
-               ${picture_dir}/picture_format.cpp ${picture_dir}/imaging_failure.cpp ${picture_dir}/vips_api.cpp
+               ${picture_dir}/picture_format.cpp ${picture_dir}/imaging_failure.cpp ${picture_dir}/vips_api.cpp ${picture_dir}/library_table.cpp
                ${picture_dir}/fit.cpp ${picture_dir}/jpeg_rows.cpp ${picture_dir}/drawing_prolog.cpp
                ${picture_dir}/drawing_child.cpp ${picture_dir}/drawing_frames.cpp ${picture_dir}/drawing_limits.cpp
                ${picture_dir}/drawing_fence.cpp ${picture_dir}/../sandbox/sandbox_child.cpp
