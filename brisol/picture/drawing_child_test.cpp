@@ -15,6 +15,7 @@
 #include <iostream>
 #include <string>
 
+#include "brisol/picture/bmp_builder_test.h"
 #include "brisol/picture/drawing_render.h"
 #include "brisol/picture/picture_test_files.h"
 
@@ -210,6 +211,24 @@ TEST(DrawingChild, pictures_held_in_the_drawing_are_drawn_and_files_it_names_are
   ASSERT_TRUE(picture) << picture.error();
   EXPECT_EQ(pixel_at(*picture, 0, 0), (std::array{0, 255, 0, 255}));
   EXPECT_EQ(pixel_at(*picture, 3, 1), (std::array{0, 0, 0, 0})) << "the named file is never read";
+}
+
+TEST(DrawingChild, a_bitmap_held_in_the_drawing_is_drawn_by_a_loader_opened_inside_the_fence) {
+  // 4 x 4, 24 bits, every pixel (200, 10, 30): the library decodes it with a
+  // loader module it opens only when it meets one.
+  testing::BmpRecipe recipe;
+  recipe.width = 4;
+  recipe.height = 4;
+  for (int i = 0; i < 16; ++i) recipe.pixels.insert(recipe.pixels.end(), {30, 10, 200});
+  const auto bitmap = testing::bmp_file(recipe);
+  const std::string drawing =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="4" height="4">)"
+      R"(<image width="4" height="4" xlink:href="data:image/bmp;base64,)" +
+      base64_of(std::string(bitmap.begin(), bitmap.end())) + R"("/></svg>)";
+  DrawingChildren children(VAMU_DRAWING_TEST_CHILD);
+  auto picture = children.draw("bitmap.svg", bytes_of(drawing), natural_chooser(), plenty);
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(pixel_at(*picture, 2, 2), (std::array{200, 10, 30, 255}));
 }
 
 TEST(DrawingChild, a_drawing_the_library_cannot_read_is_refused_with_its_words_and_its_child_ended) {
