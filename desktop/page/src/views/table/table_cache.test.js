@@ -11,6 +11,8 @@ vi.mock('../../bridge.js', () => ({
   invoke: (name, args) => fake.core.invoke(name, args),
   homeFolder: async () => '/home/ada',
   windowLabel: () => 'window-1',
+  pagePictures: async () => null,
+  pageSuspects: async () => ({ refused: [], suspected: [] }),
 }))
 vi.mock('../../lib/platform.js', async (importOriginal) => ({
   ...(await importOriginal()),
