@@ -1,7 +1,10 @@
 // The light table's pictures in the real program: pictures far larger than
 // the screen open on the table and in a window of their own while the page
-// goes on answering, and the screen shows them.
+// goes on answering, and the screen shows them; and the picture on the table
+// counts as in the web engine until it is painted, an animation for as long
+// as it is shown, so that an ending then names it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -266,6 +269,62 @@ TEST(TablePictures, a_large_picture_opened_with_the_window_shows_in_it_while_the
       EXPECT_TRUE(shows(pictures.desktop, box_of(page.script(preview_shown)), halves_of));
     }
     page.close_window();
+  }
+}
+
+// The program's one visible window, once it shows.
+std::string shown_window(const Desktop& desktop) {
+  std::string id;
+  eventually([&] {
+    std::istringstream lines(desktop.run("xdotool search --onlyvisible --class vamu 2>/dev/null"));
+    std::getline(lines, id);
+    return !id.empty();
+  });
+  return id;
+}
+
+TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_an_animation_while_it_shows) {
+  struct Case {
+    const char* name;
+    bool named;  // by the ending, as the picture in the engine
+  };
+  for (const Case& c : {Case{"b-animated.gif", true}, Case{"a-still.png", false}}) {
+    SCOPED_TRACE(c.name);
+    Desktop desktop;
+    NEED(desktop);
+    choose_program(desktop);
+    const fs::path folder = desktop.home() / "Pictures";
+    fs::create_directories(folder);
+    desktop.run("convert -size 400x300 xc:teal '" + (folder / "a-still.png").string() +
+                "' && convert -delay 20 -size 300x200 xc:red xc:blue -loop 0 '" +
+                (folder / "b-animated.gif").string() + "'");
+    ASSERT_TRUE(fs::exists(folder / "b-animated.gif")) << "ImageMagick makes the pictures";
+    std::ofstream(desktop.home() / "vamu.toml") << "[hud]\nhelp = false\n\n[log]\nrecord = true\n";
+    const std::string path = (folder / c.name).string();
+    Session page(desktop, {path});
+    NEED(page);
+    const std::string window = shown_window(desktop);
+    ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+    ASSERT_TRUE(watch(page, preview_shown).shown) << "the preview never showed";
+    // A click on the preview lays the table over it.
+    desktop.run("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+                " 100 100 click 1");
+    ASSERT_TRUE(watch(page, card_shown).shown) << "the table never showed";
+    // The table tells the core it painted a still picture a moment after two
+    // frames; an animation stays in the engine however long it is shown.
+    std::this_thread::sleep_for(5s);
+    const auto before = page.web_processes();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(::kill(before[0], SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] {
+      const auto now = page.web_processes();
+      return now.size() == 1 && now[0] != before[0];
+    })) << "no page started again";
+    desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
+    std::string log;
+    ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s)) << "no log at exit";
+    EXPECT_NE(log.find("window: the web view of window-1 ended"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ended while it drew " + path) != std::string::npos, c.named) << log;
   }
 }
 
