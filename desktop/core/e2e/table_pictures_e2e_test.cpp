@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
@@ -272,17 +271,6 @@ TEST(TablePictures, a_large_picture_opened_with_the_window_shows_in_it_while_the
   }
 }
 
-// The program's one visible window, once it shows.
-std::string shown_window(const Desktop& desktop) {
-  std::string id;
-  eventually([&] {
-    std::istringstream lines(desktop.run("xdotool search --onlyvisible --class vamu 2>/dev/null"));
-    std::getline(lines, id);
-    return !id.empty();
-  });
-  return id;
-}
-
 TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_an_animation_while_it_shows) {
   struct Case {
     const char* name;
@@ -303,8 +291,10 @@ TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_
     const std::string path = (folder / c.name).string();
     Session page(desktop, {path});
     NEED(page);
-    const std::string window = shown_window(desktop);
-    ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = desktop.visible_windows("Vamu")).empty(); }))
+        << desktop.launch_logs();
+    const std::string& window = windows.front();
     ASSERT_TRUE(watch(page, preview_shown).shown) << "the preview never showed";
     // A click on the preview lays the table over it.
     desktop.run("xdotool windowactivate --sync " + window + " mousemove --window " + window +

@@ -39,17 +39,6 @@ let model
 let settingsStore
 let wrapper
 
-// Lets the cache's reads and decodes and the table's frames run until the
-// condition holds.
-async function until(condition) {
-  for (let i = 0; i < 200; i += 1) {
-    await fake.frames.run()
-    if (condition()) return
-    await new Promise((resolve) => setTimeout(resolve, 0))
-  }
-  throw new Error('the table never got there')
-}
-
 beforeEach(async () => {
   vi.resetModules()
   vi.restoreAllMocks()
@@ -79,12 +68,12 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await model.openImage('/p/a.jpg')
     const started = wrapper.vm.start()
-    await until(() => cache.cacheTotals().count === 2 && shownSource())
+    await fake.frames.until(() => cache.cacheTotals().count === 2 && shownSource())
     await started
     for (let index = 1; index < 5; index += 1) {
       wrapper.vm.onKey(new KeyboardEvent('keydown', { key: 'PageDown' }))
       const pixels = [index - 1, index, index + 1].reduce((sum, i) => sum + (400 + i) * 300 * 4, 0)
-      await until(() => model.currentIndex() === index && cache.cacheTotals().pixels === pixels && shownSource())
+      await fake.frames.until(() => model.currentIndex() === index && cache.cacheTotals().pixels === pixels && shownSource())
       expect(cache.cacheTotals().count).toBe(3)
       // The one before waits hidden; the one before that left with its picture.
       expect(cardImages()).toHaveLength(2)
@@ -100,7 +89,7 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await model.openImage('/p/g.jpg')
     const started = wrapper.vm.start()
-    await until(() => shownSource()?.startsWith('data:image/svg+xml'))
+    await fake.frames.until(() => shownSource()?.startsWith('data:image/svg+xml'))
     await started
     expect(wrapper.find('.myInformation').text()).toMatch(/^could not be shown: EncodingError: the source image cannot be decoded\n/)
   })
@@ -113,7 +102,7 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await model.openImage(path)
     const started = wrapper.vm.start()
-    await until(() => shownSource()?.startsWith('data:image/svg+xml'))
+    await fake.frames.until(() => shownSource()?.startsWith('data:image/svg+xml'))
     await started
     const information = wrapper.find('.myInformation').text()
     expect(information.split('\n')[0]).toBe(`could not be shown: ${reason}`)
@@ -129,7 +118,7 @@ describe('the light table over the image cache', () => {
     await model.openImage('/p/j-cut.jpg')
     const started = wrapper.vm.start()
     const shown = () => cardImages().find((element) => element.style.display === 'block')
-    await until(() => shown()?.tagName === 'CANVAS')
+    await fake.frames.until(() => shown()?.tagName === 'CANVAS')
     await started
     expect([shown().width, shown().height]).toEqual([1200, 900])
     expect(shown().getContext('2d').getImageData(0, 0, 1, 1).data[3]).toBe(255)
@@ -150,7 +139,7 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await wrapper.vm.start()
     const dropped = wrapper.vm.onDrop('/p/b.jpg')
-    await until(() => shownSource())
+    await fake.frames.until(() => shownSource())
     await dropped
     cache.cacheRelease('/p/b.jpg', 'Shell')
     expect(fake.core.count('disk_read')).toBe(3)

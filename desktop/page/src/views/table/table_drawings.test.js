@@ -45,15 +45,6 @@ let model
 let settingsStore
 let wrapper
 
-async function until(condition) {
-  for (let i = 0; i < 200; i += 1) {
-    await fake.frames.run()
-    if (condition()) return
-    await new Promise((resolve) => setTimeout(resolve, 0))
-  }
-  throw new Error('the table never got there')
-}
-
 beforeEach(async () => {
   vi.resetModules()
   vi.restoreAllMocks()
@@ -85,7 +76,7 @@ const pixels = (element) => [element.width, element.height]
 async function showOnTable(path) {
   await model.openImage(path)
   const started = wrapper.vm.start()
-  await until(() => shown())
+  await fake.frames.until(() => shown())
   await started
 }
 
@@ -97,9 +88,9 @@ describe('a drawing on the light table', () => {
     expect(pixels(shown())).toEqual([900, 600])
     const first = shown()
     for (let notch = 0; notch < 4; notch += 1) wrapper.vm.onKey(key('+'))
-    await until(() => shown() !== first && shown().width > 900)
+    await fake.frames.until(() => shown() !== first && shown().width > 900)
     // Four notches, 1500 x 10^(4/6) = 6962.4: the card's 4177 x 2785 css pixels.
-    await until(() => shown().width === 4177)
+    await fake.frames.until(() => shown().width === 4177)
     expect(pixels(shown())).toEqual([4177, 2785])
     expect([first.width, first.height, first.isConnected]).toEqual([0, 0, false])
     const draws = fake.core.count('thumbnail_render') + fake.core.count('thumbnail_natural')
@@ -115,10 +106,10 @@ describe('a drawing on the light table', () => {
     const draws = holdCalls(fake.core, 'thumbnail_natural')
     const first = shown()
     wrapper.vm.onKey(key('+'))
-    await until(() => draws.length === 1)
+    await fake.frames.until(() => draws.length === 1)
     expect(shown()).toBe(first)
     draws[0].open()
-    await until(() => shown() !== first)
+    await fake.frames.until(() => shown() !== first)
     expect(shown().width).toBeGreaterThan(900)
   })
 
@@ -137,7 +128,7 @@ describe('a picture too large for the engine on the light table', () => {
     expect(wrapper.find('.myCaption').text()).toContain('16384 \u00d7 16384')
     // 1 css pixel a picture pixel asks for all of it: the page holds at most 8192 by 8192.
     wrapper.vm.onKey(key('1'))
-    await until(() => shown().width === 8192)
+    await fake.frames.until(() => shown().width === 8192)
     expect(pixels(shown())).toEqual([8192, 8192])
   })
 })

@@ -21,5 +21,14 @@ export function fakeFrames() {
       }
       throw new Error('fake frames: the page kept asking for frames')
     },
+    // Lets the page's work and its frames run until the condition holds.
+    async until(condition) {
+      for (let i = 0; i < 200; i += 1) {
+        await this.run()
+        if (condition()) return
+        await new Promise((resolve) => setTimeout(resolve, 0))
+      }
+      throw new Error('the table never got there')
+    },
   }
 }

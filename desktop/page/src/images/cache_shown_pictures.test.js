@@ -1,7 +1,9 @@
 // @vitest-environment happy-dom
-// Pictures the image cache has the core draw at the size they are shown, and
-// draw again as the zoom asks for more: drawings, and raster pictures too
-// large for the engine.
+// Pictures as their holders show them: drawn by the core at the size they
+// are shown and drawn again as the zoom asks for more (drawings, and raster
+// pictures too large for the engine); and, for pictures the engine decodes,
+// in the engine from their decode until the holder showing them has seen
+// them painted, and for an animation while it is shown.
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { fakeEngine } from './testdata/fake_engine.js'
 import { holdCalls, pictureCore } from './testdata/picture_core.js'
@@ -24,10 +26,13 @@ vi.mock('../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLoad: (record, note) => state.loads.push([record.path, note]),
 }))
+// The GIF whose name says it animates holds two images.
+vi.mock('./animation.js', () => ({ animates: (bytes) => new TextDecoder().decode(bytes).includes('-animated.gif"') }))
 
 const MB = 1024 * 1024
 let cache
 let engine
+let handover
 beforeEach(async () => {
   vi.resetModules()
   vi.restoreAllMocks()
@@ -39,16 +44,25 @@ beforeEach(async () => {
       '/p/map.svg': { width: 3000, height: 2000 },
       '/p/large.png': { width: 16384, height: 16384, png: true, size: 900_000 },
       '/p/photo.jpg': { width: 4000, height: 3000, size: 3 * MB },
+      '/p/a.jpg': { width: 640, height: 480 },
+      '/p/b-animated.gif': { width: 200, height: 200 },
+      '/p/bad.jpg': { width: 640, height: 480, damaged: true },
     },
   })
   engine = fakeEngine()
   cache = await import('./cache.js')
+  handover = (await import('./engine_handover.js')).engineHandover()
 })
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
 const coreCalls = () => state.core.calls.filter((call) => call.name.startsWith('thumbnail_'))
 const canvasSize = (record) => [record.element.width, record.element.height]
 const handedPaths = () => state.reports.flatMap((report) => report.handed)
+const inEngine = () => handover.load().inEngine
+// The reports on a path, in order: 'handed' and 'drawn'. (A test before may
+// leave a late report on a path of its own.)
+const told = (path) => state.reports.flatMap(({ handed, drawn }) =>
+  [...handed.filter((p) => p === path).map(() => 'handed'), ...drawn.filter((p) => p === path).map(() => 'drawn')])
 
 describe('a drawing', () => {
   it('is drawn by the core at the size its holder shows it, never read nor handed to the engine', async () => {
@@ -192,5 +206,80 @@ describe('a raster picture too large for the engine', () => {
     cache.cacheSharpen('/p/photo.jpg', 20000)
     await settle()
     expect(coreCalls()).toEqual([])
+  })
+})
+
+describe('a picture on the screen', () => {
+  it('shown while it decodes stays in the engine, on one hand-over, until it has been painted', async () => {
+    const holding = cache.cacheHold('/p/a.jpg', 'DiamondTable')
+    const screen = cache.cacheOnScreen('/p/a.jpg')
+    await holding
+    await screen.ready
+    expect(inEngine()).toBe(1)
+    screen.painted()
+    expect(inEngine()).toBe(0)
+    await vi.waitFor(() => expect(told('/p/a.jpg')).toEqual(['handed', 'drawn']))
+  })
+
+  it('shown after its decode is handed over again for its paint, before it may be painted', async () => {
+    await cache.cacheHold('/p/a.jpg', 'DiamondTable')
+    expect(inEngine()).toBe(0) // decoded and not shown: nothing of it runs in the engine
+    const screen = cache.cacheOnScreen('/p/a.jpg')
+    await screen.ready
+    expect(inEngine()).toBe(1)
+    expect(told('/p/a.jpg').filter((what) => what === 'handed')).toEqual(['handed', 'handed'])
+    screen.hidden()
+    expect(inEngine()).toBe(0)
+  })
+
+  it('stays in the engine while two holders show it, until both have seen it painted', async () => {
+    const holding = cache.cacheHold('/p/a.jpg', 'DiamondTable')
+    const first = cache.cacheOnScreen('/p/a.jpg')
+    const second = cache.cacheOnScreen('/p/a.jpg')
+    await holding
+    await Promise.all([first.ready, second.ready])
+    first.painted()
+    expect(inEngine()).toBe(1)
+    second.painted()
+    expect(inEngine()).toBe(0)
+  })
+
+  it('that animates stays in the engine for as long as it is shown', async () => {
+    const holding = cache.cacheHold('/p/b-animated.gif', 'DiamondTable')
+    const screen = cache.cacheOnScreen('/p/b-animated.gif')
+    await holding
+    await screen.ready
+    screen.painted()
+    await settle()
+    expect(inEngine()).toBe(1)
+    screen.hidden()
+    expect(inEngine()).toBe(0)
+  })
+
+  it('leaves the engine when its last holder lets it go, shown or not', async () => {
+    const holding = cache.cacheHold('/p/b-animated.gif', 'DiamondTable')
+    const screen = cache.cacheOnScreen('/p/b-animated.gif')
+    await holding
+    await screen.ready
+    cache.cacheRelease('/p/b-animated.gif', 'DiamondTable')
+    expect(inEngine()).toBe(0)
+    screen.hidden() // after the release: nothing more to give back
+    expect(inEngine()).toBe(0)
+  })
+
+  it('that failed to decode, or that the page holds as a canvas, is never held in the engine for the screen', async () => {
+    const bad = cache.cacheOnScreen((await cache.cacheHold('/p/bad.jpg', 'DiamondTable')).path)
+    await bad.ready
+    expect(inEngine()).toBe(0)
+    state.core.pictures['/p/c.png'] = { width: 2, height: 2, blank: true }
+    const drawnByCore = await cache.cacheHold('/p/c.png', 'DiamondTable')
+    expect(drawnByCore.element.tagName).toBe('CANVAS')
+    const screen = cache.cacheOnScreen('/p/c.png')
+    await screen.ready
+    expect(inEngine()).toBe(0)
+  })
+
+  it('must be one the cache holds', () => {
+    expect(() => cache.cacheOnScreen('/p/a.jpg')).toThrow('put on the screen a path the cache does not have: /p/a.jpg')
   })
 })
