@@ -2,30 +2,16 @@
 // The tables over the real image cache, with an in-memory core and engine.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
-import { fakeEngine } from '../../images/testdata/fake_engine.js'
-import { pictureCore } from '../../images/testdata/picture_core.js'
-import { fakeFrames } from './testdata/table_fakes.js'
+import { freshCore } from './testdata/table_fakes.js'
 
 const fake = vi.hoisted(() => ({ core: undefined, frames: undefined, logged: [] }))
-vi.mock('../../bridge.js', () => ({
-  invoke: (name, args) => fake.core.invoke(name, args),
-  homeFolder: async () => '/home/ada',
-  windowLabel: () => 'window-1',
-  pagePictures: async () => null,
-  pageSuspects: async () => ({ refused: [], suspected: [] }),
-}))
-vi.mock('../../lib/platform.js', async (importOriginal) => ({
-  ...(await importOriginal()),
-  platformName: () => 'linux',
-  nextFrame: () => fake.frames.nextFrame(),
-}))
-vi.mock('../../lib/log.js', async (importOriginal) => ({
-  ...(await importOriginal()),
-  logLine: (text) => fake.logged.push(text),
-  logFailure: (context, failure) => fake.logged.push(`${context}: ${failure?.message ?? failure}`),
-  logFlip: () => {},
-  logLoad: () => {},
-}))
+vi.mock('../../bridge.js', async () => (await import('./testdata/table_fakes.js')).coreBridge(fake))
+vi.mock('../../lib/platform.js', async (importOriginal) =>
+  (await import('./testdata/table_fakes.js')).framedPlatform(fake, importOriginal),
+)
+vi.mock('../../lib/log.js', async (importOriginal) =>
+  (await import('./testdata/table_fakes.js')).keptLog(fake, importOriginal),
+)
 
 const names = ['a', 'b', 'c', 'd', 'e', 'f']
 const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { width: 400 + i, height: 300, size: 2000 }]))
@@ -40,12 +26,7 @@ let settingsStore
 let wrapper
 
 beforeEach(async () => {
-  vi.resetModules()
-  vi.restoreAllMocks()
-  fake.logged = []
-  fake.frames = fakeFrames()
-  fake.core = pictureCore({ pictures })
-  fakeEngine()
+  freshCore(fake, pictures)
   cache = await import('../../images/cache.js')
   model = await import('../../folders/model.js')
   ;({ settingsStore } = await import('../../lib/settings.js'))

@@ -4,35 +4,22 @@
 // them, and drawn again, sharper, as the zoom asks.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
-import { fakeEngine } from '../../images/testdata/fake_engine.js'
-import { holdCalls, pictureCore } from '../../images/testdata/picture_core.js'
-import { fakeFrames } from './testdata/table_fakes.js'
+import { holdCalls } from '../../images/testdata/picture_core.js'
+import { freshCore } from './testdata/table_fakes.js'
 
 const fake = vi.hoisted(() => ({ core: undefined, frames: undefined, logged: [] }))
-vi.mock('../../bridge.js', () => ({
-  invoke: (name, args) => fake.core.invoke(name, args),
-  homeFolder: async () => '/home/ada',
-  windowLabel: () => 'window-1',
-  pagePictures: async () => null,
-  pageSuspects: async () => ({ refused: [], suspected: [] }),
-}))
-vi.mock('../../lib/platform.js', async (importOriginal) => ({
-  ...(await importOriginal()),
-  platformName: () => 'linux',
-  nextFrame: () => fake.frames.nextFrame(),
-}))
+vi.mock('../../bridge.js', async () => (await import('./testdata/table_fakes.js')).coreBridge(fake))
+vi.mock('../../lib/platform.js', async (importOriginal) =>
+  (await import('./testdata/table_fakes.js')).framedPlatform(fake, importOriginal),
+)
 // Drawings are the core's to draw on this platform.
 vi.mock('../../lib/file_types.js', async (importOriginal) => {
   const original = await importOriginal()
   return { ...original, pictureKind: (extension, platform) => (extension === '.svg' ? 'native' : original.pictureKind(extension, platform)) }
 })
-vi.mock('../../lib/log.js', async (importOriginal) => ({
-  ...(await importOriginal()),
-  logLine: (text) => fake.logged.push(text),
-  logFailure: (context, failure) => fake.logged.push(`${context}: ${failure?.message ?? failure}`),
-  logFlip: () => {},
-  logLoad: () => {},
-}))
+vi.mock('../../lib/log.js', async (importOriginal) =>
+  (await import('./testdata/table_fakes.js')).keptLog(fake, importOriginal),
+)
 
 const heavy = 'thumbnail: /p/c-heavy.svg: took longer than 5 s to draw'
 const pictures = {
@@ -46,12 +33,7 @@ let settingsStore
 let wrapper
 
 beforeEach(async () => {
-  vi.resetModules()
-  vi.restoreAllMocks()
-  fake.logged = []
-  fake.frames = fakeFrames()
-  fake.core = pictureCore({ pictures })
-  fakeEngine()
+  freshCore(fake, pictures)
   Object.defineProperty(globalThis.screen, 'width', { value: 1920, configurable: true })
   Object.defineProperty(globalThis.screen, 'height', { value: 1080, configurable: true })
   globalThis.devicePixelRatio = 1
