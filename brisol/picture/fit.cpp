@@ -80,4 +80,9 @@ plim::Result<PictureSize> render_size(PictureSize upright, const RenderFit& requ
 
 plim::Result<PictureSize> natural_size(PictureSize upright) { return upright; }
 
+plim::Result<PictureSize> scaled_size(PictureSize upright, double scale) {
+  return PictureSize{static_cast<std::uint32_t>(side_of(upright.width * scale)),
+                     static_cast<std::uint32_t>(side_of(upright.height * scale))};
+}
+
 }  // namespace brisol

@@ -59,6 +59,10 @@ plim::Result<PictureSize> render_size(PictureSize upright, const RenderFit& requ
 // The size at which `thumbnail_natural` decodes: the picture's own.
 plim::Result<PictureSize> natural_size(PictureSize upright);
 
+// A drawing's size times `scale` (finite and above 0): each side rounded,
+// halves away from zero, at least 1 and at most 4294967295.
+plim::Result<PictureSize> scaled_size(PictureSize upright, double scale);
+
 // Given the upright size of a picture, the upright size to decode it at (no
 // side larger than the picture's), or a failure text.
 using SizeChooser = std::function<plim::Result<PictureSize>(PictureSize upright)>;

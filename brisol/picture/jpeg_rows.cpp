@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdlib>
 #include <memory>
@@ -22,12 +23,13 @@
 namespace brisol {
 namespace {
 
-#define VAMU_JPEG_FUNCTIONS(X) \
-  X(jpeg_std_error)            \
-  X(jpeg_CreateDecompress)     \
-  X(jpeg_destroy_decompress)   \
-  X(jpeg_save_markers)         \
-  X(jpeg_read_header)          \
+#define VAMU_JPEG_FUNCTIONS(X)   \
+  X(jpeg_std_error)              \
+  X(jpeg_CreateDecompress)       \
+  X(jpeg_destroy_decompress)     \
+  X(jpeg_save_markers)           \
+  X(jpeg_read_header)            \
+  X(jpeg_calc_output_dimensions) \
   X(jpeg_start_decompress) X(jpeg_read_scanlines) X(jpeg_read_icc_profile) X(jpeg_resync_to_restart)
 
 struct JpegApi {
@@ -189,7 +191,12 @@ struct Decoder {
   }
   info.scale_num = 1;
   info.scale_denom = static_cast<unsigned int>(shrink);
-  j.jpeg_start_decompress(&info);
+  // The size is measured before the decode begins: beginning a progressive
+  // picture allocates its coefficients at full size, gigabytes for a header
+  // of a few hundred bytes that only claims a large picture. The same bound
+  // holds the decoder's own working memory: past it, it fails rather than
+  // allocate (it keeps no backing store).
+  j.jpeg_calc_output_dimensions(&info);
   const auto bands = static_cast<std::size_t>(out.bands);
   if (info.output_width == 0 || info.output_height == 0 ||
       static_cast<std::size_t>(info.output_components) != bands) {
@@ -203,6 +210,8 @@ struct Decoder {
                             info.output_height);
     return false;
   }
+  info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(most_bytes, LONG_MAX));
+  j.jpeg_start_decompress(&info);
   out.width = info.output_width;
   out.height = info.output_height;
   out.pixels.assign(static_cast<std::size_t>(need), grey);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "brisol/picture/drawing_prolog.h"
+
 namespace brisol {
 namespace {
 
@@ -31,6 +33,7 @@ PictureFormat picture_format(std::span<const std::uint8_t> head) {
                                  (std::uint32_t{head[16]} << 16) | (std::uint32_t{head[17]} << 24);
     if (header == 12 || header == 16 || (header >= 40 && header <= 124)) return PictureFormat::bmp;
   }
+  if (drawing_prolog(head).drawing) return PictureFormat::svg;
   return PictureFormat::unknown;
 }
 

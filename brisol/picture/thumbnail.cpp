@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "brisol/picture/bmp.h"
+#include "brisol/picture/drawing_child.h"
+#include "brisol/picture/drawing_limits.h"
+#include "brisol/picture/drawing_prolog.h"
 #include "brisol/picture/byte_source.h"
 #include "brisol/picture/imaging_failure.h"
 #include "brisol/picture/jpeg_rows.h"
@@ -362,6 +365,25 @@ bool holds_no_row(std::span<const std::uint8_t> pixels, std::uint32_t width) {
   return true;
 }
 
+// A drawing is never parsed here: refused by its size or its prolog, else
+// handed as bytes to a drawing child.
+plim::Result<Picture> drawing_thumbnail(const std::string& path, ByteSource& file, std::span<const std::uint8_t> head,
+                                        const SizeChooser& choose, std::uint64_t total_memory) {
+  DrawingChildren* children = process_drawing_children();
+  const DrawingLimits& limits = children != nullptr ? children->limits() : drawing_limits;
+  if (file.size() > limits.drawing_bytes) {
+    return plim::failure(fmt::format("thumbnail: {}: {}", path, too_large_to_draw(file.size(), limits)));
+  }
+  if (drawing_prolog(head).declares_entities) {
+    return plim::failure(fmt::format("thumbnail: {}: {}", path, drawing_declarations_refusal));
+  }
+  const Decoding decoding{path};
+  if (children == nullptr) return decoding.fail({"this program draws no drawings", ImagingCode::no_decoder});
+  auto bytes = file.bytes(0, file.size());
+  if (!bytes) return decoding.fail({"the file cannot be read", ImagingCode::failed});
+  return children->draw(path, *bytes, choose, total_memory);
+}
+
 }  // namespace
 
 std::span<const std::uint8_t> Picture::pixels() const {
@@ -370,8 +392,8 @@ std::span<const std::uint8_t> Picture::pixels() const {
           storage.size() - thumbnail_header_size};
 }
 
-plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choose,
-                                std::uint64_t total_memory) {
+plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choose, std::uint64_t total_memory,
+                                const SizeChooser* choose_drawing) {
   const Decoding decoding{path};
 
   // Only regular files are opened: a pipe or a device would hold the thread.
@@ -392,15 +414,13 @@ plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choo
   }
   FileBytes file(fd.get(), static_cast<std::uint64_t>(about.st_size));
 
-  std::array<std::uint8_t, 18> head{};
-  const std::size_t head_size = std::min<std::uint64_t>(head.size(), file.size());
-  if (!file.read(0, std::span(head).first(head_size))) {
-    return decoding.fail({"the file cannot be read", ImagingCode::failed});
-  }
-  const PictureFormat format = picture_format(std::span(head).first(head_size));
+  std::vector<std::uint8_t> head(std::min<std::uint64_t>(picture_format_head, file.size()));
+  if (!file.read(0, head)) return decoding.fail({"the file cannot be read", ImagingCode::failed});
+  const PictureFormat format = picture_format(head);
   if (format == PictureFormat::unknown) {
     return decoding.fail({"no decoder knows this file's format", ImagingCode::no_decoder});
   }
+  if (format == PictureFormat::svg) return drawing_thumbnail(path, file, head, choose_drawing ? *choose_drawing : choose, total_memory);
   auto library = vips_library();
   if (!library) return decoding.fail({library.error(), ImagingCode::failed});
 

@@ -1,6 +1,6 @@
 #pragma once
 // Picture decoding for the thumbnail commands: the first frame of a JPEG,
-// PNG, TIFF or BMP, turned upright by its EXIF orientation, refused when its
+// PNG, TIFF or BMP (a drawing, SVG, is drawn apart: drawing_child.h), turned upright by its EXIF orientation, refused when its
 // full-size pixels would need more than half the machine's memory, shrunk by
 // the format's own decoder where it can, scaled to exactly the size the
 // chooser asks for, its embedded colour profile converted to sRGB, and
@@ -42,9 +42,12 @@ struct Picture {
 inline constexpr std::size_t thumbnail_header_size = 20;
 
 // Decodes `path` at the size `choose` gives for its upright size; `total_memory`
-// is the machine's, against which the memory guard measures.
-plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choose,
-                                std::uint64_t total_memory);
+// is the machine's, against which the memory guard measures. A drawing is
+// drawn in a drawing child (drawing_child.h) at the size `choose_drawing`
+// gives, when given, else `choose`: it may ask for more than the drawing's
+// natural size, and the guard then measures the pixels drawn.
+plim::Result<Picture> thumbnail(const std::string& path, const SizeChooser& choose, std::uint64_t total_memory,
+                                const SizeChooser* choose_drawing = nullptr);
 
 // The raw answer of the thumbnail commands: width, height, gamut, natural
 // width and natural height as unsigned 32-bit little-endian numbers, then the

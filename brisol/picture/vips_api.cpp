@@ -1,6 +1,6 @@
 #include "brisol/picture/vips_api.h"
 
-#include <dlfcn.h>
+#include "brisol/picture/library_table.h"
 
 #include <mutex>
 #include <string>
@@ -8,35 +8,19 @@
 namespace brisol {
 namespace {
 
-struct Loaded {
-  VipsApi api{};
-  std::string failure;
-};
+using Loaded = LoadedTable<VipsApi>;
 
 void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 Loaded load() {
-  Loaded loaded;
-  void* library = nullptr;
-  for (const char* name : {"libvips.so.42", "libvips.so"}) {
-    library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (library != nullptr) break;
-  }
-  if (library == nullptr) {
-    const char* why = ::dlerror();
-    loaded.failure = std::string("the picture library could not be loaded: ") + (why ? why : "libvips.so.42");
-    return loaded;
-  }
-  // Kept loaded for the rest of the process, like the library's own threads.
-  VipsApi& a = loaded.api;
-#define VAMU_VIPS_FIND(name)                                                      \
-  a.name = reinterpret_cast<decltype(a.name)>(::dlsym(library, #name));           \
-  if (a.name == nullptr && loaded.failure.empty()) {                              \
-    loaded.failure = "the picture library could not be loaded: it has no " #name; \
-  }
-  VAMU_VIPS_FUNCTIONS(VAMU_VIPS_FIND)
-#undef VAMU_VIPS_FIND
+  constexpr std::string_view what = "the picture library";
+  Loaded loaded = load_table<VipsApi>({"libvips.so.42", "libvips.so"}, what, [&](void* library, VipsApi& api) {
+    std::string failure;
+    VAMU_VIPS_FUNCTIONS(VAMU_FIND_SLOT)
+    return failure;
+  });
   if (!loaded.failure.empty()) return loaded;
+  const VipsApi& a = loaded.api;
 
   if (a.vips_init("vamu") != 0) {
     loaded.failure = "the picture library did not start";
@@ -62,8 +46,7 @@ plim::Result<const VipsApi*> vips_library() {
   static std::once_flag once;
   static Loaded loaded;
   std::call_once(once, [] { loaded = load(); });
-  if (!loaded.failure.empty()) return plim::failure(loaded.failure);
-  return &loaded.api;
+  return loaded.answer();
 }
 
 }  // namespace brisol

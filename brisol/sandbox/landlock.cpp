@@ -70,7 +70,9 @@ plim::Result<int> landlock_abi() {
   return static_cast<int>(abi);
 }
 
-plim::Result<void> landlock_confine(const std::string& path) {
+plim::Result<void> landlock_confine(const std::string& path) { return landlock_confine(std::span(&path, 1)); }
+
+plim::Result<void> landlock_confine(std::span<const std::string> paths) {
   const auto abi = landlock_abi();
   if (!abi) return plim::failure(abi.error());
 
@@ -82,8 +84,9 @@ plim::Result<void> landlock_confine(const std::string& path) {
   const plim::UniqueFd ruleset(static_cast<int>(create_ruleset(&attributes, sizeof attributes, 0)));
   if (!ruleset) return plim::failure(plim::last_os_error_text());
 
-  const plim::UniqueFd target(::open(path.c_str(), O_PATH | O_CLOEXEC));
-  if (target) {
+  for (const std::string& path : paths) {
+    const plim::UniqueFd target(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!target) continue;
     struct stat st{};
     if (::fstat(target.get(), &st) != 0) return plim::failure(plim::last_os_error_text());
     PathBeneath rule;

@@ -7,6 +7,7 @@
 // threads that already run stay outside, so callers confine a process while
 // it has one thread. Nothing here can be undone.
 
+#include <span>
 #include <string>
 
 #include "plim/result.h"
@@ -24,5 +25,9 @@ plim::Result<int> landlock_abi();
 // caller meets the same error inside as it would outside. The failure is the
 // system's error text.
 plim::Result<void> landlock_confine(const std::string& path);
+
+// The same, reading each of `paths` that can be opened (a folder with what
+// lies beneath it); a path that cannot be opened gets no rule.
+plim::Result<void> landlock_confine(std::span<const std::string> paths);
 
 }  // namespace brisol

@@ -85,6 +85,10 @@ std::vector<std::string> child_environment() {
 
 plim::Result<SandboxChild> sandbox_start(const std::string& program, const std::string& argument,
                                          plim::UniqueFd output, const std::string& name) {
+  return sandbox_start(ChildStart{program, {argument}, name, child_environment()}, std::move(output));
+}
+
+plim::Result<SandboxChild> sandbox_start(const ChildStart& start, plim::UniqueFd output) {
   auto file = above_standard(std::move(output));
   if (!file) return plim::failure(file.error());
   auto input = make_pipe();
@@ -115,16 +119,19 @@ plim::Result<SandboxChild> sandbox_start(const std::string& program, const std::
     if (rc != 0) return plim::failure(plim::os_error_text(rc));
   }
 
-  std::vector<std::string> environment = child_environment();
+  std::vector<std::string> environment = start.environment;
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program_text = name.empty() ? program : name;
-  std::string argument_text = argument;
-  char* argv[] = {program_text.data(), argument_text.data(), nullptr};
+  std::vector<std::string> arguments{start.name.empty() ? start.program : start.name};
+  arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (const int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv, envp.data());
+  if (const int rc =
+          ::posix_spawn(&pid, start.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
       rc != 0) {
     return plim::failure(plim::os_error_text(rc));
   }

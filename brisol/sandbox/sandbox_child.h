@@ -60,6 +60,15 @@ struct SandboxChild {
 plim::Result<SandboxChild> sandbox_start(const std::string& program, const std::string& argument,
                                          plim::UniqueFd output, const std::string& name = {});
 
+// A start with arguments and an environment of the caller's choosing.
+struct ChildStart {
+  std::string program;
+  std::vector<std::string> arguments;    // after the name
+  std::string name;                      // `program` when empty
+  std::vector<std::string> environment;  // "NAME=value" texts, the whole environment
+};
+plim::Result<SandboxChild> sandbox_start(const ChildStart& start, plim::UniqueFd output);
+
 // Ends the child with SIGKILL; its wait then answers 1. Fails when the child
 // has already been reaped (callers ignore that).
 plim::Result<void> child_kill(ChildProcess& child);

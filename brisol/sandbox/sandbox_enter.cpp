@@ -54,7 +54,9 @@ plim::Result<int> process_threads() {
   return count;
 }
 
-plim::Result<void> sandbox_enter(const std::string& folder) {
+plim::Result<void> sandbox_enter(const std::string& folder) { return sandbox_enter(SandboxFence{{folder}}); }
+
+plim::Result<void> sandbox_enter(const SandboxFence& fence) {
   const auto threads = process_threads();
   if (!threads) return step_failed("threads", threads.error());
   if (*threads != 1) {
@@ -65,12 +67,15 @@ plim::Result<void> sandbox_enter(const std::string& folder) {
   if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return step_failed("error mode", plim::last_os_error_text());
   if (auto core = set_limit(RLIMIT_CORE, 0); !core) return step_failed("error mode", core.error());
 
-  if (auto data = set_limit(RLIMIT_DATA, sandbox_memory_limit); !data) return step_failed("limits", data.error());
+  if (auto data = set_limit(RLIMIT_DATA, fence.memory_bytes); !data) return step_failed("limits", data.error());
+  if (fence.processor_seconds > 0) {
+    if (auto time = set_limit(RLIMIT_CPU, fence.processor_seconds); !time) return step_failed("limits", time.error());
+  }
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) return step_failed("limits", plim::last_os_error_text());
 
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return step_failed("no_new_privs", plim::last_os_error_text());
 
-  if (auto fenced = landlock_confine(folder); !fenced) return step_failed("landlock", fenced.error());
+  if (auto fenced = landlock_confine(fence.readable); !fenced) return step_failed("landlock", fenced.error());
 
   if (auto filtered = filter_system_calls(); !filtered) return step_failed("seccomp", filtered.error());
 

@@ -13,9 +13,10 @@ endif()
 list(GET vamu_fuzzer_engine 0 vamu_fuzzer_engine)
 
 set(picture_dir ${CMAKE_CURRENT_LIST_DIR}/..)
-foreach(target bmp orientation)
+foreach(target bmp orientation drawing_prolog)
   add_executable(${target}_fuzz ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp ${picture_dir}/bmp.cpp
-                 ${picture_dir}/orientation.cpp ${picture_dir}/byte_source.cpp ${picture_dir}/picture_format.cpp)
+                 ${picture_dir}/orientation.cpp ${picture_dir}/byte_source.cpp ${picture_dir}/picture_format.cpp
+                 ${picture_dir}/drawing_prolog.cpp)
   vamu_warnings(${target}_fuzz)
   target_compile_options(${target}_fuzz PRIVATE -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all
                                                 -fsanitize-coverage=trace-cmp)
@@ -36,8 +37,11 @@ endforeach()
 # around it. Each run decodes, so it is given more time for fewer inputs.
 add_executable(thumbnail_fuzz ${CMAKE_CURRENT_LIST_DIR}/thumbnail_fuzz.cpp ${picture_dir}/thumbnail.cpp
                ${picture_dir}/bmp.cpp ${picture_dir}/orientation.cpp ${picture_dir}/byte_source.cpp
-               ${picture_dir}/picture_format.cpp ${picture_dir}/imaging_failure.cpp ${picture_dir}/vips_api.cpp
-               ${picture_dir}/fit.cpp ${picture_dir}/jpeg_rows.cpp)
+               ${picture_dir}/picture_format.cpp ${picture_dir}/imaging_failure.cpp ${picture_dir}/vips_api.cpp ${picture_dir}/library_table.cpp
+               ${picture_dir}/fit.cpp ${picture_dir}/jpeg_rows.cpp ${picture_dir}/drawing_prolog.cpp
+               ${picture_dir}/drawing_child.cpp ${picture_dir}/drawing_frames.cpp ${picture_dir}/drawing_limits.cpp
+               ${picture_dir}/drawing_fence.cpp ${picture_dir}/../sandbox/sandbox_child.cpp
+               ${picture_dir}/../sandbox/lasting_thread.cpp)
 vamu_warnings(thumbnail_fuzz)
 target_include_directories(thumbnail_fuzz SYSTEM PRIVATE ${VIPS_INCLUDE_DIRS})
 target_compile_options(thumbnail_fuzz PRIVATE -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all
@@ -70,3 +74,17 @@ add_test(NAME picture_jpeg_rows_fuzz
          COMMAND jpeg_rows_fuzz -use_value_profile=1 -max_len=65536 -max_total_time=20 -rss_limit_mb=1024
                  -timeout=30 -print_final_stats=1 ${corpus} ${VAMU_PICTURE_FIXTURES})
 set_tests_properties(picture_jpeg_rows_fuzz PROPERTIES LABELS fuzz TIMEOUT 300 RUN_SERIAL TRUE)
+
+# The drawing child's frames as the parent reads them, on any bytes.
+add_executable(drawing_frames_fuzz ${CMAKE_CURRENT_LIST_DIR}/drawing_frames_fuzz.cpp ${picture_dir}/drawing_frames.cpp)
+vamu_warnings(drawing_frames_fuzz)
+target_compile_options(drawing_frames_fuzz PRIVATE -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all
+                                                   -fsanitize-coverage=trace-cmp)
+target_link_options(drawing_frames_fuzz PRIVATE -fsanitize=address,undefined)
+target_link_libraries(drawing_frames_fuzz PRIVATE plim ${vamu_fuzzer_engine})
+set(corpus ${PROJECT_BINARY_DIR}/fuzz/drawing_frames_corpus)
+file(MAKE_DIRECTORY ${corpus})
+add_test(NAME picture_drawing_frames_fuzz
+         COMMAND drawing_frames_fuzz -use_value_profile=1 -max_len=4096 -max_total_time=10 -rss_limit_mb=1024
+                 -print_final_stats=1 ${corpus})
+set_tests_properties(picture_drawing_frames_fuzz PROPERTIES LABELS fuzz TIMEOUT 300 RUN_SERIAL TRUE)

@@ -1,7 +1,8 @@
 // The thumbnail commands: a picture decoded at the size a fit gives for the
 // contact sheet (thumbnail_render) or at its own size (thumbnail_natural),
 // answered as raw bytes: a 20-byte header, then RGBA pixels. The page may
-// ask for a gamut; the answer is sRGB whatever it asks.
+// ask for a gamut; the answer is sRGB whatever it asks. Drawings (SVG) are
+// drawn in a drawing child, never in this process.
 #include <fmt/format.h>
 
 #include <charconv>
@@ -78,12 +79,19 @@ Answer thumbnail_render(Call& c) {
       brisol::total_memory()));
 }
 
+// A drawing is drawn at its natural size times "scale" (so that the table
+// can ask for more pixels as it zooms in); a raster picture ignores it.
 Answer thumbnail_natural(Call& c) {
   const std::string path = c.text("path");
   c.text("gamut");
+  const double scale = c.optional_number("scale").value_or(1);
   if (!c.ok()) return c.refusal();
   if (blank(path)) return answer_failure("thumbnail_natural: expected a path");
-  return picture_answer(brisol::thumbnail(path, brisol::natural_size, brisol::total_memory()));
+  if (!std::isfinite(scale) || !(scale > 0)) {
+    return answer_failure("thumbnail_natural: expected a scale above zero: " + decimal(scale));
+  }
+  const brisol::SizeChooser scaled = [scale](brisol::PictureSize natural) { return brisol::scaled_size(natural, scale); };
+  return picture_answer(brisol::thumbnail(path, brisol::natural_size, brisol::total_memory(), &scaled));
 }
 
 }  // namespace

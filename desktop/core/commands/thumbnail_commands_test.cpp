@@ -6,6 +6,7 @@
 #include <future>
 
 #include "brisol/picture/bmp_builder_test.h"
+#include "brisol/picture/drawing_child.h"
 #include "desktop/core/commands/command_modules.h"
 #include "desktop/core/dispatch/blocking_pool.h"
 #include "desktop/core/dispatch/command_table.h"
@@ -79,6 +80,62 @@ TEST_F(ThumbnailCommands, render_answers_the_header_and_pixels_at_the_fitted_siz
   EXPECT_EQ(le32(a.body, 0), 8u);
 }
 
+// Drawings through both commands, drawn by the real executable's drawing child.
+struct DrawingCommands : ThumbnailCommands {
+  static void SetUpTestSuite() { brisol::draw_drawings_with(VAMU_EXECUTABLE); }
+
+  std::string drawing = folder + "/two colours.svg";
+  void SetUp() override {
+    ThumbnailCommands::SetUp();
+    // Red on the left, blue on the right, 40 by 20.
+    std::ofstream(drawing) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                              R"(<rect width="20" height="20" fill="red"/><rect x="20" width="20" height="20" fill="blue"/></svg>)";
+  }
+
+  static std::string pixel(const std::string& reply, std::uint32_t x, std::uint32_t y) {
+    return reply.substr(20 + (std::size_t{y} * le32(reply, 0) + x) * 4, 4);
+  }
+};
+
+TEST_F(DrawingCommands, render_fits_a_drawing_as_any_picture_and_answers_its_pixels) {
+  auto args = render(drawing);
+  args["beam"] = 20;
+  Answer a = call("thumbnail_render", args);
+  ASSERT_EQ(a.kind, Answer::Kind::Raw) << a.body;
+  EXPECT_EQ(le32(a.body, 0), 20u);
+  EXPECT_EQ(le32(a.body, 4), 10u);
+  EXPECT_EQ(le32(a.body, 8), 0u);
+  EXPECT_EQ(le32(a.body, 12), 40u);
+  EXPECT_EQ(le32(a.body, 16), 20u);
+  ASSERT_EQ(a.body.size(), 20u + 20 * 10 * 4);
+  EXPECT_EQ(pixel(a.body, 2, 5), std::string("\xFF\x00\x00\xFF", 4));
+  EXPECT_EQ(pixel(a.body, 17, 5), std::string("\x00\x00\xFF\xFF", 4));
+}
+
+TEST_F(DrawingCommands, natural_draws_at_its_size_times_the_scale_and_a_raster_picture_ignores_it) {
+  const struct {
+    nlohmann::json scale;
+    std::uint32_t width, height;
+  } cases[] = {{nullptr, 40, 20}, {1, 40, 20}, {2.5, 100, 50}, {0.01, 1, 1}, {0.5, 20, 10}};
+  for (const auto& c : cases) {
+    nlohmann::json args = {{"path", drawing}, {"gamut", "srgb"}};
+    if (!c.scale.is_null()) args["scale"] = c.scale;
+    Answer a = call("thumbnail_natural", args);
+    ASSERT_EQ(a.kind, Answer::Kind::Raw) << a.body;
+    EXPECT_EQ(le32(a.body, 0), c.width) << c.scale;
+    EXPECT_EQ(le32(a.body, 4), c.height) << c.scale;
+    EXPECT_EQ(le32(a.body, 12), 40u) << "the header says the natural size";
+    EXPECT_EQ(le32(a.body, 16), 20u);
+    if (c.width < 4) continue;  // one pixel mixes both halves
+    EXPECT_EQ(pixel(a.body, 0, 0), std::string("\xFF\x00\x00\xFF", 4)) << c.scale;
+    EXPECT_EQ(pixel(a.body, c.width - 1, c.height - 1)[2], '\xFF') << c.scale;
+  }
+  Answer raster = call("thumbnail_natural", {{"path", picture}, {"gamut", "srgb"}, {"scale", 3}});
+  ASSERT_EQ(raster.kind, Answer::Kind::Raw) << raster.body;
+  EXPECT_EQ(le32(raster.body, 0), 8u);
+  EXPECT_EQ(le32(raster.body, 4), 4u);
+}
+
 TEST_F(ThumbnailCommands, checks_come_before_any_decoding) {
   struct Case {
     std::string name;
@@ -116,6 +173,13 @@ TEST_F(ThumbnailCommands, checks_come_before_any_decoding) {
       {"thumbnail_natural",
        {{"path", " " + picture + " "}, {"gamut", "srgb"}},
        "thumbnail:  " + picture + " : No such file or directory (0x80070002)"},
+      {"thumbnail_natural", {{"path", picture}, {"gamut", "srgb"}, {"scale", 0}},
+       "thumbnail_natural: expected a scale above zero: 0"},
+      {"thumbnail_natural", {{"path", picture}, {"gamut", "srgb"}, {"scale", -2.5}},
+       "thumbnail_natural: expected a scale above zero: -2.5"},
+      {"thumbnail_natural", {{"path", picture}, {"gamut", "srgb"}, {"scale", "2"}},
+       "command thumbnail_natural: the argument scale must be a number, not \"2\""},
+      {"thumbnail_natural", {{"path", "   "}, {"gamut", "srgb"}, {"scale", 0}}, "thumbnail_natural: expected a path"},
   };
   for (const Case& c : cases) {
     Answer a = call(c.name, c.args);

@@ -132,6 +132,11 @@ double Call::number(std::string_view key) {
   return v->get<double>();
 }
 
+std::optional<double> Call::optional_number(std::string_view key) {
+  if (failure_ || !args_.contains(key)) return std::nullopt;
+  return number(key);
+}
+
 std::vector<std::string> Call::texts(std::string_view key) {
   const nlohmann::json* v = take(key);
   if (v == nullptr) return {};

@@ -39,6 +39,8 @@ class Call {
   std::int32_t signed32(std::string_view key);
   std::uint32_t unsigned32(std::string_view key);
   double number(std::string_view key);
+  // A number the caller may leave out: nothing when the key is absent.
+  std::optional<double> optional_number(std::string_view key);
   std::vector<std::string> texts(std::string_view key);
   std::vector<std::pair<std::string, std::string>> pairs(std::string_view key);
   std::string byte_values(std::string_view key);  // numbers 0..255 as bytes

@@ -27,6 +27,8 @@ TEST(ProcessRoles, only_the_first_argument_chooses_a_worker_role_byte_for_byte) 
       {{"vamu", "--inventory"}, Role::Inventory},
       {{"vamu", "--inventory-sandbox"}, Role::InventorySandbox},
       {{"vamu", "--sandbox-check", "/a", "/b"}, Role::SandboxCheck},
+      {{"vamu", "--drawing-sandbox", "5", "1024", "30", "64"}, Role::DrawingSandbox},
+      {{"vamu", "picture.svg", "--drawing-sandbox"}, Role::Window},
       {{"vamu", "--INVENTORY"}, Role::Window},
       {{"vamu", "--inventory "}, Role::Window},
       {{"vamu", "picture.jpg", "--inventory"}, Role::Window},

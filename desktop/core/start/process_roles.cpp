@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "brisol/picture/drawing_child_main.h"
+
 namespace desktop {
 
 Role choose_role(int argc, const char* const* argv) {
@@ -12,6 +14,7 @@ Role choose_role(int argc, const char* const* argv) {
   if (std::strcmp(first, "--inventory") == 0) return Role::Inventory;
   if (std::strcmp(first, "--inventory-sandbox") == 0) return Role::InventorySandbox;
   if (std::strcmp(first, "--sandbox-check") == 0) return Role::SandboxCheck;
+  if (std::strcmp(first, brisol::drawing_child_argument) == 0) return Role::DrawingSandbox;
   return Role::Window;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "brisol/allocator.h"
+#include "brisol/picture/drawing_child.h"
+#include "brisol/picture/drawing_child_main.h"
 #include "brisol/picture/vips_environment.h"
 #include "brisol/sandbox/sandboxed_run.h"
 #include "desktop/core/commands/command_modules.h"
@@ -93,10 +95,12 @@ int run_window_process(int argc, char** argv) {
 int run(int argc, char** argv) {
   brisol::vips_environment_prepare();
   brisol::this_program_runs_the_sandboxed_child();
+  brisol::this_program_draws_in_its_child();
   switch (choose_role(argc, argv)) {
     case Role::Inventory: inventory_main();
     case Role::InventorySandbox: inventory_sandbox_main();
     case Role::SandboxCheck: sandbox_check_main(argc, argv);
+    case Role::DrawingSandbox: brisol::drawing_child_main(argc, argv);
     case Role::Window: break;
   }
   // Before the web engine is loaded and before any thread starts.

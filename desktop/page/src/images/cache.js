@@ -10,22 +10,34 @@
 // nothing of it either (undrawn_pictures.js). So does a picture the web
 // engine ended on before (engine_handover.js), which is not read again, and
 // one whose bytes show it would end the engine (engine_faults.js).
+//
+// Drawings, and raster pictures too large for the engine to decode without
+// holding the page, are drawn by the core at the size their holder shows them
+// and drawn again, sharper, when it asks for more (drawn_at_size.js). A
+// picture the engine decodes counts as in the engine from its decode until a
+// holder has painted it on the screen, and an animation for as long as it is
+// shown (cacheOnScreen).
 
 import { pathExtension, pictureKind, typeRow } from '../lib/file_types.js'
 import { logLoad } from '../lib/log.js'
 import { platformName } from '../lib/platform.js'
 import { point } from '../window/point.js'
-import { pictureRead } from './drawing_limit.js'
+import { animates } from './animation.js'
+import { isDrawing, pictureRead } from './drawing_limit.js'
+import { asksForMore, coreDrawsRaster, drawnSize, drawRequest, largerThanEngine, makeRedraws } from './drawn_at_size.js'
 import { engineFault } from './engine_faults.js'
 import { engineHandover } from './engine_handover.js'
 import { coreResource, diskResource, govern } from './governor.js'
 import { uprightCanvas, upright, pageTurn } from './orientation.js'
 import { pictureHeader, webpOrientation } from './picture_header.js'
-import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
+import { displayGamut, thumbnailNatural, thumbnailRender } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
 import { drawnByCore, drawnByCoreUndecoded, drawnInstead, drawnUndecoded } from './undrawn_pictures.js'
 
 const releasedWhileLoading = 'released while loading'
+
+// The load row's note of a raster picture the core drew at the size shown.
+export const drawnAtSizeNote = 'drawn by the core at the size shown'
 
 // `CachedImage` records by path, and the bytes they hold.
 const records = new Map()
@@ -38,12 +50,25 @@ const now = () => performance.now()
 const isCurrent = (record) => records.get(record.path) === record
 
 function makeRecord(path) {
+  const native = pictureKind(pathExtension(path), platformName()) === 'native'
   return {
     path,
-    native: pictureKind(pathExtension(path), platformName()) === 'native',
+    native,
     blob: undefined,
     header: undefined,
     turn: upright,
+    animated: false,
+    // Drawn by the core at the size shown: a native drawing from the start, a
+    // raster picture once its header shows it too large for the engine.
+    atSize: native && isDrawing(path),
+    // The spread the core refused to draw it at: never asked for again.
+    refusedSpread: Infinity,
+    redraws: undefined,
+    // The holders showing it (cacheOnScreen) and the engine's hold on it.
+    screens: new Set(),
+    engineRelease: undefined,
+    engineHanding: undefined,
+    decodingInEngine: false,
     url: '',
     element: undefined,
     natural: undefined,
@@ -86,6 +111,8 @@ async function cacheRead(record) {
     if (fault) throw fault
     record.loaded = now()
     record.header = pictureHeader(bytes)
+    record.atSize = record.header !== undefined && largerThanEngine(record.header) && coreDrawsRaster(bytes)
+    record.animated = animates(bytes)
     record.turn = await pageTurn(webpOrientation(bytes))
     // The answer's own buffer becomes the blob: no copy of the bytes here.
     record.blob = new Blob([bytes], { type: typeRow(pathExtension(record.path))?.mime ?? 'application/octet-stream' })
@@ -116,14 +143,17 @@ async function decodedImage(url) {
   return image
 }
 
-async function cacheDecode(record) {
+async function cacheDecode(record, spread) {
   const readBefore = record.loaded > 0
   await record.reading
   if (!record.url) return record
+  if (record.atSize) return cacheAtSize(record, spread, drawnAtSizeNote)
   let note = readBefore ? 'decoded later' : undefined
-  let release
+  // The decode's own hand-over lasts until the decode has ended, and on for
+  // a holder that has put the picture on the screen meanwhile.
+  record.decodingInEngine = true
   try {
-    release = await engineHandover().handOver(record.path)
+    record.engineRelease = await engineHandover().handOver(record.path)
     const image = await decodedImage(record.url)
     const natural = point(image.naturalWidth, image.naturalHeight)
     let instead
@@ -164,15 +194,18 @@ async function cacheDecode(record) {
       record.error = coreFailure
     }
   } finally {
-    release?.()
+    record.decodingInEngine = false
+    letGoOfEngine(record)
   }
   finish(record, note)
   return record
 }
 
 // The core decodes the picture at its own size; its pixels are painted once
-// into a canvas that stands for the picture from then on.
-async function cacheNative(record) {
+// into a canvas that stands for the picture from then on. A drawing is drawn
+// at the size shown instead.
+async function cacheNative(record, spread) {
+  if (record.atSize) return cacheAtSize(record, spread, 'native')
   try {
     const gamut = displayGamut()
     const bytes = await govern(coreResource, () => thumbnailNatural(record.path, gamut))
@@ -189,24 +222,167 @@ async function cacheNative(record) {
   return record
 }
 
+// The core's pixels of the record drawn for `spread`, as a canvas: {canvas,
+// natural, bytes}.
+async function coreDrawn(record, spread) {
+  const gamut = displayGamut()
+  const screen = point(globalThis.screen?.width ?? 1920, globalThis.screen?.height ?? 1080)
+  const drawing = isDrawing(record.path)
+  const { command, args } = drawRequest({ path: record.path, natural: record.natural, drawing, spread, screen, gamut })
+  const reply = readThumbnailReply(await govern(coreResource, () =>
+    command === 'thumbnail_natural' ? thumbnailNatural(args.path, gamut, args.scale) : thumbnailRender(args)))
+  return {
+    canvas: replyCanvas(reply, gamut),
+    natural: point(reply.naturalWidth, reply.naturalHeight),
+    bytes: reply.width * reply.height * 4,
+  }
+}
+
+// The first drawing of a picture the core draws at the size shown.
+async function cacheAtSize(record, spread, note) {
+  try {
+    const drawn = await coreDrawn(record, spread)
+    record.loaded ||= now()
+    if (isCurrent(record)) setPixels(record, drawn.canvas, drawn.natural, drawn.bytes)
+    else drawn.canvas.width = drawn.canvas.height = 0
+  } catch (failure) {
+    record.loaded ||= now()
+    record.error = failure
+  }
+  finish(record, note)
+  return record
+}
+
+const sizeOf = (canvas) => point(canvas.width, canvas.height)
+
+// Whether the record, drawn at a size, would be drawn with more pixels for
+// `spread`, and what it would come to.
+function sharperSize(record, spread) {
+  if (!record.atSize || record.error || record.element?.tagName !== 'CANVAS' || !record.natural) return undefined
+  const { size } = drawnSize(record.natural, spread, { enlarges: isDrawing(record.path) })
+  return asksForMore(sizeOf(record.element), size, record.refusedSpread) ? size : undefined
+}
+
+// Draws the record again for `spread` and swaps the new canvas in where the
+// old one stands (same class, same style), which is then emptied. A refusal
+// keeps the picture as it is, and the spread is not asked for again.
+async function redraw(record, spread) {
+  const size = sharperSize(record, spread)
+  if (!size || !isCurrent(record)) return
+  const asked = now()
+  let drawn
+  try {
+    drawn = await coreDrawn(record, spread)
+  } catch (failure) {
+    record.refusedSpread = Math.min(record.refusedSpread, size.x + size.y)
+    logLoad({ ...record, error: undefined, loaded: asked, requested: asked, rendered: now() },
+      `not drawn sharper: ${String(failure?.message ?? failure)}`)
+    return
+  }
+  const old = record.element
+  if (!isCurrent(record) || !old) {
+    drawn.canvas.width = drawn.canvas.height = 0
+    return
+  }
+  drawn.canvas.className = old.className
+  drawn.canvas.style.cssText = old.style.cssText
+  old.replaceWith(drawn.canvas)
+  old.width = old.height = 0
+  totals.pixels += drawn.bytes - record.pixelBytes
+  record.element = drawn.canvas
+  record.pixelBytes = drawn.bytes
+  logLoad({ ...record, loaded: asked, requested: asked, rendered: now() },
+    `drawn again at ${drawn.canvas.width}x${drawn.canvas.height}`)
+}
+
+// Asks for the picture at `path`, drawn at a size, to be drawn again when
+// `spread` (the width plus height it is shown at, device pixels) asks for more
+// pixels than it has; nothing for a picture the engine decodes whole, or for
+// fewer. One redraw runs at a time and the latest ask wins.
+export function cacheSharpen(path, spread) {
+  const record = records.get(path)
+  if (!record || !sharperSize(record, spread)) return
+  record.redraws ??= makeRedraws((asked) => redraw(record, asked))
+  record.redraws.ask(spread)
+}
+
+// The spread a picture is drawn at when its holder names none: the screen's.
+const screenSpread = () =>
+  ((globalThis.screen?.width ?? 1920) + (globalThis.screen?.height ?? 1080)) * (globalThis.devicePixelRatio || 1)
+
 // Takes one reference for the holder, loading the path when the cache does
 // not have it. Answers the promise of the read with `decode: false`, else of
-// the decode (started here when nobody asked for one yet).
-export function cacheHold(path, holder, { decode = true } = {}) {
+// the decode (started here when nobody asked for one yet). `spread` is the
+// width plus height, in device pixels, that the holder shows the picture at:
+// the size a picture drawn at a size is first drawn at.
+export function cacheHold(path, holder, { decode = true, spread = screenSpread() } = {}) {
   let record = records.get(path)
   if (!record) {
     record = makeRecord(path)
     records.set(path, record)
     if (record.native) {
-      record.reading = record.decoding = cacheNative(record)
+      record.reading = record.decoding = cacheNative(record, spread)
     } else {
       record.reading = cacheRead(record)
     }
   }
   record.references.set(holder, (record.references.get(holder) ?? 0) + 1)
   if (decode === false) return record.reading
-  record.decoding ??= cacheDecode(record)
+  record.decoding ??= cacheDecode(record, spread)
   return record.decoding
+}
+
+// Gives the engine's hold on the record back unless its decode runs, or a
+// holder shows its engine image and has not seen it painted (or it animates).
+function letGoOfEngine(record) {
+  if (record.decodingInEngine) return
+  if (isCurrent(record) && record.element?.tagName === 'IMG' && record.screens.size > 0) return
+  const release = record.engineRelease
+  record.engineRelease = undefined
+  release?.()
+}
+
+// Hands the record's engine image over again for a holder that shows it,
+// unless the engine holds it still.
+async function holdEngine(record) {
+  if (record.engineRelease || !isCurrent(record) || record.element?.tagName !== 'IMG' || record.screens.size === 0) return
+  record.engineHanding ??= engineHandover()
+    .handOver(record.path)
+    .then((release) => {
+      record.engineRelease = release
+      letGoOfEngine(record)
+    })
+    .catch(() => {}) // a picture refused since it was decoded: nothing is handed over
+    .finally(() => {
+      record.engineHanding = undefined
+    })
+  await record.engineHanding
+}
+
+// A holder puts the picture at `path` (one it holds) on the screen, now or
+// once its decode ends. Answers {ready, painted, hidden}: `ready` settles
+// once the engine may paint it (the core has heard of it); painted() is
+// called when the holder has shown it for a frame or two, hidden() when it
+// takes it off the screen. A picture the engine decodes counts as in the
+// engine until every holder showing it has seen it painted, and an animation
+// for as long as one shows it, so that an ending meanwhile names it; the
+// pixels of a canvas are the page's own and never count.
+export function cacheOnScreen(path) {
+  const record = records.get(path)
+  if (!record) throw new Error(`put on the screen a path the cache does not have: ${path}`)
+  const handle = {}
+  record.screens.add(handle)
+  const off = () => {
+    if (record.screens.delete(handle)) letGoOfEngine(record)
+  }
+  const ready = Promise.resolve(record.decoding ?? record.reading).then(() => holdEngine(record))
+  return {
+    ready,
+    painted: () => {
+      if (!record.animated) off()
+    },
+    hidden: off,
+  }
 }
 
 // Gives back one of the holder's references; the last one frees the record.
@@ -228,6 +404,8 @@ export function cacheRelease(path, holder) {
 // Lets go of everything the record made. Loading still under way for it ends
 // in the "released while loading" branch, which calls this again.
 function cacheFree(record) {
+  record.screens.clear()
+  letGoOfEngine(record)
   const element = record.element
   if (element) {
     element.remove()

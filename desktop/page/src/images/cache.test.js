@@ -4,7 +4,11 @@ import { fakeEngine } from './testdata/fake_engine.js'
 import { holdCalls, pictureCore } from './testdata/picture_core.js'
 
 const state = vi.hoisted(() => ({ core: undefined, platform: 'linux', loads: [] }))
-vi.mock('../bridge.js', () => ({ invoke: (name, args) => state.core.invoke(name, args) }))
+vi.mock('../bridge.js', () => ({
+  invoke: (name, args) => state.core.invoke(name, args),
+  pagePictures: async () => null,
+  pageSuspects: async () => ({ refused: [], suspected: [] }),
+}))
 vi.mock('../lib/platform.js', async (importOriginal) => ({ ...(await importOriginal()), platformName: () => state.platform }))
 // A WebP whose name says orientation 6 says it in its EXIF chunk.
 vi.mock('./picture_header.js', async (importOriginal) => ({

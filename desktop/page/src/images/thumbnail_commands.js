@@ -13,5 +13,7 @@ export function displayGamut() {
 // picture decoded at the size its fit gives against the beam.
 export const thumbnailRender = (request) => invoke('thumbnail_render', request)
 
-// The picture at its own size.
-export const thumbnailNatural = (path, gamut) => invoke('thumbnail_natural', { path, gamut })
+// The picture at its own size; a drawing at its own size times `scale`, when
+// given (a raster picture is always decoded at its own size).
+export const thumbnailNatural = (path, gamut, scale) =>
+  invoke('thumbnail_natural', scale === undefined ? { path, gamut } : { path, gamut, scale })

@@ -4,7 +4,10 @@
 // (`core.hold`), and the calls under way are counted per command.
 //
 // A file's bytes are the JSON of its description padded to its size, so that
-// the fake engine (fake_engine.js) can "decode" them.
+// the fake engine (fake_engine.js) can "decode" them; a picture described
+// with `png` is a real PNG header of its size instead, which the engine
+// cannot decode. A drawing (a path ending ".svg") is drawn at its size times
+// thumbnail_natural's `scale`, as the core draws one.
 
 import { fit } from '../../lib/fit.js'
 import { treeDisk } from '../../folders/testdata/tree_disk.js'
@@ -13,10 +16,10 @@ import { makeReply } from './replies.js'
 const encoder = new TextEncoder()
 
 // pictures: {path: {width, height, size, mtime, damaged, blank, failure,
-// reply}}: `damaged` makes the engine refuse it, `blank` makes the engine
+// reply, png}}: `damaged` makes the engine refuse it, `blank` makes the engine
 // decode it to its size but draw nothing of it, `failure` is the core's
-// failure text for its thumbnails, `reply` {width, height} overrides the size
-// the core answers.
+// failure text for its thumbnails (a function of the call's arguments, or a
+// text), `reply` {width, height} overrides the size the core answers.
 export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
   const disk = treeDisk({ files: [...Object.keys(pictures), ...files], folders })
   const core = { calls: disk.calls, hold: () => undefined, running: {}, most: {} }
@@ -25,9 +28,10 @@ export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
     if (!Object.hasOwn(pictures, path)) throw 'No such file or directory (os error 2)'
     return pictures[path]
   }
-  const replyOf = (path, size) => {
+  const replyOf = (path, size, args) => {
     const p = picture(path)
-    if (p.failure) throw p.failure
+    const failure = typeof p.failure === 'function' ? p.failure(args) : p.failure
+    if (failure) throw failure
     const { width, height } = p.reply ?? size(p)
     return makeReply({ width, height, naturalWidth: p.width, naturalHeight: p.height })
   }
@@ -39,7 +43,7 @@ export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
   const commands = {
     disk_read: ({ path }) => {
       const bytes = new Uint8Array(sizeOf(path)).fill(32)
-      bytes.set(textOf(path))
+      bytes.set(picture(path).png ? pngHeader(picture(path)) : textOf(path))
       return bytes.buffer
     },
     // A picture's size is its padded bytes; anything else (a folder) is the
@@ -55,8 +59,11 @@ export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
       const width = Math.max(Math.round(fitted.width * args.backingPerCss), 1)
       const height = Math.max(Math.round(fitted.height * args.backingPerCss), 1)
       return Math.max(width, height) >= Math.max(p.width, p.height) ? p : { width, height }
-    }),
-    thumbnail_natural: ({ path }) => replyOf(path, (p) => p),
+    }, args),
+    thumbnail_natural: (args) => replyOf(args.path, (p) => {
+      if (args.scale === undefined || !args.path.endsWith('.svg')) return p
+      return { width: Math.max(1, Math.round(p.width * args.scale)), height: Math.max(1, Math.round(p.height * args.scale)) }
+    }, args),
   }
 
   const listed = disk.invoke
@@ -76,6 +83,24 @@ export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
   core.count = (name) => core.calls.filter((call) => call.name === name).length
   core.pictures = pictures
   return core
+}
+
+const be32 = (value) => [(value >>> 24) & 0xff, (value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff]
+
+function crc32(values) {
+  let c = 0xffffffff
+  for (const value of values) {
+    c ^= value
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
+  }
+  return (c ^ 0xffffffff) >>> 0
+}
+
+// A PNG's signature, its header of that size and the start of its pixels.
+function pngHeader({ width, height }) {
+  const ihdr = [0x49, 0x48, 0x44, 0x52, ...be32(width), ...be32(height), 8, 2, 0, 0, 0]
+  return Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...be32(13), ...ihdr, ...be32(crc32(ihdr)),
+    ...be32(3), 0x49, 0x44, 0x41, 0x54, 1, 2, 3, 0, 0, 0, 0])
 }
 
 // Holds every call of the named command until the test opens its gate;

@@ -15,6 +15,8 @@ vi.mock('../../bridge.js', () => ({
 vi.mock('../../images/cache.js', () => ({
   cacheHold: (...args) => fake.cache.cacheHold(...args),
   cacheRelease: (...args) => fake.cache.cacheRelease(...args),
+  cacheOnScreen: (...args) => fake.cache.cacheOnScreen(...args),
+  cacheSharpen: (...args) => fake.cache.cacheSharpen(...args),
   cacheTotals: () => fake.cache.cacheTotals(),
 }))
 vi.mock('../../lib/log.js', async (importOriginal) => ({
@@ -410,5 +412,101 @@ describe('the light table ends', () => {
     frame.dispatchEvent(new WheelEvent('wheel', { deltaY: 1, cancelable: true }))
     await fake.frames.run()
     expect(fake.flips).toEqual([])
+  })
+})
+
+describe('the picture on show', () => {
+  // Runs the steps waiting now and answers one animation frame.
+  async function oneFrame() {
+    await flushPromises()
+    fake.frames.clock.t += 16
+    for (const resolve of fake.frames.pending.splice(0)) resolve(fake.frames.clock.t)
+    await flushPromises()
+  }
+  const screensOf = (path) => fake.cache.screens.filter((screen) => screen.path === path)
+
+  it('is told painted only once it has been on the screen for two frames', async () => {
+    await mountTable()
+    await model.openImage('/p/b.jpg')
+    const started = wrapper.vm.start()
+    await flushPromises()
+    fake.cache.finishAll()
+    for (let i = 0; i < 20 && shownImages().length === 0; i += 1) await oneFrame()
+    expect(shownImages().map((element) => element.title)).toEqual(['/p/b.jpg'])
+    expect(screensOf('/p/b.jpg')).toEqual([{ path: '/p/b.jpg', painted: 0, hidden: 0 }])
+    await oneFrame()
+    expect(screensOf('/p/b.jpg')[0].painted).toBe(0)
+    await oneFrame()
+    expect(screensOf('/p/b.jpg')[0].painted).toBe(1)
+    await fake.frames.run()
+    await started
+  })
+
+  it('leaves the screen once the next one is on it', async () => {
+    await mountTable()
+    await startAt('/p/a.jpg')
+    wrapper.vm.onKey(key('PageDown'))
+    await fake.frames.run()
+    expect(screensOf('/p/a.jpg')).toEqual([{ path: '/p/a.jpg', painted: 1, hidden: 1 }])
+    expect(screensOf('/p/b.jpg')).toEqual([{ path: '/p/b.jpg', painted: 1, hidden: 0 }])
+    wrapper.unmount()
+    wrapper = undefined
+    expect(screensOf('/p/b.jpg')[0].hidden).toBe(1)
+  })
+
+  it('that animates leaves the screen at once when the next picture is still loading', async () => {
+    await mountTable()
+    await startAt('/p/a.jpg', { animated: true })
+    wrapper.vm.onKey(key('PageDown'))
+    await fake.frames.run()
+    const [animation] = shownImages()
+    expect(animation.title).toBe('/p/b.jpg')
+    // c is loading: the animation goes before the table waits for it.
+    wrapper.vm.onKey(key('PageDown'))
+    await fake.frames.run()
+    expect(animation.style.display).toBe('none')
+    expect(shownImages()).toEqual([])
+    expect(screensOf('/p/b.jpg')[0].hidden).toBe(1)
+    fake.cache.finish('/p/c.jpg')
+    await fake.frames.run()
+    expect(shownImages().map((element) => element.title)).toEqual(['/p/c.jpg'])
+    expect(screensOf('/p/b.jpg')[0].hidden).toBe(1)
+  })
+
+  it('that animates stays on the screen until a picture that is ready takes its place', async () => {
+    await mountTable()
+    await startAt('/p/a.jpg', { animated: true })
+    fake.cache.finish('/p/b.jpg')
+    await flushPromises()
+    wrapper.vm.onKey(key('PageDown'))
+    await flushPromises()
+    expect(shownImages().map((element) => element.title)).toEqual(['/p/a.jpg'])
+    await fake.frames.run()
+    expect(shownImages().map((element) => element.title)).toEqual(['/p/b.jpg'])
+  })
+
+  it('drawn at a size is asked sharper at the card\'s size in device pixels as the zoom changes', async () => {
+    globalThis.devicePixelRatio = 2
+    await mountTable()
+    await startAt('/p/b.jpg', { natural: { x: 400, y: 300 }, atSize: true })
+    // The flip window holds its pictures at the plane's spread.
+    expect(fake.cache.calls.filter(([what]) => what === 'hold').map(([, , , options]) => options.spread)).toEqual([3000, 3000, 3000])
+    expect(fake.cache.sharpens.at(-1)).toEqual(['/p/b.jpg', 3000])
+    wrapper.vm.onKey(key('+'))
+    // 857 x 643 css pixels a notch up, snapped to device pixels: 1258 x 943.5.
+    expect(fake.cache.sharpens.at(-1)).toEqual(['/p/b.jpg', (1258 + 943.5) * 2])
+    wrapper.vm.onKey(key('-'))
+    expect(fake.cache.sharpens.at(-1)).toEqual(['/p/b.jpg', (857 + 643) * 2])
+  })
+
+  it('that the engine decoded whole, or that failed, is never asked sharper', async () => {
+    await mountTable()
+    await startAt('/p/b.jpg')
+    wrapper.vm.onKey(key('+'))
+    wrapper.unmount()
+    await mountTable()
+    await startAt('/p/a.jpg', { error: 'thumbnail: /p/a.svg: took longer than 5 s to draw', atSize: true })
+    wrapper.vm.onKey(key('+'))
+    expect(fake.cache.sharpens).toEqual([])
   })
 })

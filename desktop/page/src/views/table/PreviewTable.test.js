@@ -2,14 +2,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { fakeCache } from './testdata/fake_cache.js'
+import { fakeFrames } from './testdata/table_fakes.js'
 
-const fake = vi.hoisted(() => ({ cache: undefined, logged: [] }))
+const fake = vi.hoisted(() => ({ cache: undefined, frames: undefined, logged: [] }))
 
 vi.mock('../../bridge.js', () => ({ invoke: async () => null, homeFolder: async () => '/home/ada', windowLabel: () => 'window-1' }))
 vi.mock('../../images/cache.js', () => ({
   cacheHold: (...args) => fake.cache.cacheHold(...args),
   cacheRelease: (...args) => fake.cache.cacheRelease(...args),
+  cacheOnScreen: (...args) => fake.cache.cacheOnScreen(...args),
+  cacheSharpen: (...args) => fake.cache.cacheSharpen(...args),
   cacheTotals: () => fake.cache.cacheTotals(),
+}))
+vi.mock('../../lib/platform.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  nextFrame: () => fake.frames.nextFrame(),
 }))
 vi.mock('../../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
@@ -20,6 +27,7 @@ let PreviewTable
 let wrapper
 beforeEach(async () => {
   fake.logged = []
+  fake.frames = fakeFrames()
   fake.cache = fakeCache({ makeElement: (path) => Object.assign(document.createElement('img'), { title: path }) })
   PreviewTable = (await import('./PreviewTable.vue')).default
   wrapper = mount(PreviewTable, { attachTo: document.body })
@@ -118,5 +126,44 @@ describe('the preview', () => {
     fake.cache.finish('/p/b.jpg')
     await late
     expect(fake.cache.cacheTotals().count).toBe(0)
+  })
+})
+
+describe('the preview\'s picture on the screen', () => {
+  it('is told painted two frames after it shows, and leaves the screen with the next drop', async () => {
+    const first = wrapper.vm.onDrop('/p/a.jpg')
+    fake.cache.finish('/p/a.jpg')
+    await first
+    expect(fake.cache.screens).toEqual([{ path: '/p/a.jpg', painted: 0, hidden: 0 }])
+    await fake.frames.run()
+    expect(fake.cache.screens).toEqual([{ path: '/p/a.jpg', painted: 1, hidden: 0 }])
+    const second = wrapper.vm.onDrop('/p/b.jpg')
+    fake.cache.finish('/p/b.jpg')
+    await second
+    expect(fake.cache.screens[0]).toEqual({ path: '/p/a.jpg', painted: 1, hidden: 1 })
+    wrapper.unmount()
+    wrapper = undefined
+    expect(fake.cache.screens[1]).toMatchObject({ path: '/p/b.jpg', hidden: 1 })
+  })
+
+  it('drawn at a size is asked sharper at the size the window shows it whole', async () => {
+    Object.defineProperty(wrapper.element, 'clientWidth', { value: 800, configurable: true })
+    Object.defineProperty(wrapper.element, 'clientHeight', { value: 400, configurable: true })
+    globalThis.devicePixelRatio = 2
+    const shown = wrapper.vm.onDrop('/p/a.svg')
+    fake.cache.finish('/p/a.svg', { natural: { x: 300, y: 300 }, atSize: true })
+    await shown
+    // 300 x 300 shown whole in 800 x 400: 400 x 400 css pixels, at 2 device pixels each.
+    expect(fake.cache.sharpens).toEqual([['/p/a.svg', 1600]])
+    globalThis.devicePixelRatio = 1
+  })
+
+  it('that the engine decoded whole is never asked sharper', async () => {
+    Object.defineProperty(wrapper.element, 'clientWidth', { value: 800, configurable: true })
+    Object.defineProperty(wrapper.element, 'clientHeight', { value: 400, configurable: true })
+    const shown = wrapper.vm.onDrop('/p/a.jpg')
+    fake.cache.finish('/p/a.jpg')
+    await shown
+    expect(fake.cache.sharpens).toEqual([])
   })
 })

@@ -2,28 +2,16 @@
 // The tables over the real image cache, with an in-memory core and engine.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
-import { fakeEngine } from '../../images/testdata/fake_engine.js'
-import { pictureCore } from '../../images/testdata/picture_core.js'
-import { fakeFrames } from './testdata/table_fakes.js'
+import { freshCore } from './testdata/table_fakes.js'
 
 const fake = vi.hoisted(() => ({ core: undefined, frames: undefined, logged: [] }))
-vi.mock('../../bridge.js', () => ({
-  invoke: (name, args) => fake.core.invoke(name, args),
-  homeFolder: async () => '/home/ada',
-  windowLabel: () => 'window-1',
-}))
-vi.mock('../../lib/platform.js', async (importOriginal) => ({
-  ...(await importOriginal()),
-  platformName: () => 'linux',
-  nextFrame: () => fake.frames.nextFrame(),
-}))
-vi.mock('../../lib/log.js', async (importOriginal) => ({
-  ...(await importOriginal()),
-  logLine: (text) => fake.logged.push(text),
-  logFailure: (context, failure) => fake.logged.push(`${context}: ${failure?.message ?? failure}`),
-  logFlip: () => {},
-  logLoad: () => {},
-}))
+vi.mock('../../bridge.js', async () => (await import('./testdata/table_fakes.js')).coreBridge(fake))
+vi.mock('../../lib/platform.js', async (importOriginal) =>
+  (await import('./testdata/table_fakes.js')).framedPlatform(fake, importOriginal),
+)
+vi.mock('../../lib/log.js', async (importOriginal) =>
+  (await import('./testdata/table_fakes.js')).keptLog(fake, importOriginal),
+)
 
 const names = ['a', 'b', 'c', 'd', 'e', 'f']
 const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { width: 400 + i, height: 300, size: 2000 }]))
@@ -39,24 +27,8 @@ let model
 let settingsStore
 let wrapper
 
-// Lets the cache's reads and decodes and the table's frames run until the
-// condition holds.
-async function until(condition) {
-  for (let i = 0; i < 200; i += 1) {
-    await fake.frames.run()
-    if (condition()) return
-    await new Promise((resolve) => setTimeout(resolve, 0))
-  }
-  throw new Error('the table never got there')
-}
-
 beforeEach(async () => {
-  vi.resetModules()
-  vi.restoreAllMocks()
-  fake.logged = []
-  fake.frames = fakeFrames()
-  fake.core = pictureCore({ pictures })
-  fakeEngine()
+  freshCore(fake, pictures)
   cache = await import('../../images/cache.js')
   model = await import('../../folders/model.js')
   ;({ settingsStore } = await import('../../lib/settings.js'))
@@ -79,12 +51,12 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await model.openImage('/p/a.jpg')
     const started = wrapper.vm.start()
-    await until(() => cache.cacheTotals().count === 2 && shownSource())
+    await fake.frames.until(() => cache.cacheTotals().count === 2 && shownSource())
     await started
     for (let index = 1; index < 5; index += 1) {
       wrapper.vm.onKey(new KeyboardEvent('keydown', { key: 'PageDown' }))
       const pixels = [index - 1, index, index + 1].reduce((sum, i) => sum + (400 + i) * 300 * 4, 0)
-      await until(() => model.currentIndex() === index && cache.cacheTotals().pixels === pixels && shownSource())
+      await fake.frames.until(() => model.currentIndex() === index && cache.cacheTotals().pixels === pixels && shownSource())
       expect(cache.cacheTotals().count).toBe(3)
       // The one before waits hidden; the one before that left with its picture.
       expect(cardImages()).toHaveLength(2)
@@ -100,7 +72,7 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await model.openImage('/p/g.jpg')
     const started = wrapper.vm.start()
-    await until(() => shownSource()?.startsWith('data:image/svg+xml'))
+    await fake.frames.until(() => shownSource()?.startsWith('data:image/svg+xml'))
     await started
     expect(wrapper.find('.myInformation').text()).toMatch(/^could not be shown: EncodingError: the source image cannot be decoded\n/)
   })
@@ -113,7 +85,7 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await model.openImage(path)
     const started = wrapper.vm.start()
-    await until(() => shownSource()?.startsWith('data:image/svg+xml'))
+    await fake.frames.until(() => shownSource()?.startsWith('data:image/svg+xml'))
     await started
     const information = wrapper.find('.myInformation').text()
     expect(information.split('\n')[0]).toBe(`could not be shown: ${reason}`)
@@ -129,7 +101,7 @@ describe('the light table over the image cache', () => {
     await model.openImage('/p/j-cut.jpg')
     const started = wrapper.vm.start()
     const shown = () => cardImages().find((element) => element.style.display === 'block')
-    await until(() => shown()?.tagName === 'CANVAS')
+    await fake.frames.until(() => shown()?.tagName === 'CANVAS')
     await started
     expect([shown().width, shown().height]).toEqual([1200, 900])
     expect(shown().getContext('2d').getImageData(0, 0, 1, 1).data[3]).toBe(255)
@@ -152,7 +124,7 @@ describe('the light table over the image cache', () => {
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await wrapper.vm.start()
     const dropped = wrapper.vm.onDrop('/p/b.jpg')
-    await until(() => shownSource())
+    await fake.frames.until(() => shownSource())
     await dropped
     cache.cacheRelease('/p/b.jpg', 'Shell')
     expect(fake.core.count('disk_read')).toBe(3)

@@ -1,16 +1,25 @@
 // A stand-in for the image cache in the table's tests: holds are counted per
 // holder as the real cache counts them, and each picture's load finishes only
-// when the test says so.
+// when the test says so. Its screens record what the table says of the
+// picture it shows (cacheOnScreen), and its sharpens the spreads asked of a
+// picture drawn at a size (cacheSharpen).
 
 export function fakeCache({ now = () => 0, makeElement = () => ({ className: '', style: {} }) } = {}) {
   const records = new Map()
   const calls = []
+  // {path, painted, hidden}, one a cacheOnScreen, in order.
+  const screens = []
+  // [path, spread], one a cacheSharpen, in order.
+  const sharpens = []
 
-  function finish(path, { natural = { x: 400, y: 300 }, error, native = false } = {}) {
+  // atSize: a picture drawn at a size; animated: one that animates.
+  function finish(path, { natural = { x: 400, y: 300 }, error, native = false, atSize = false, animated = false } = {}) {
     const record = records.get(path)
     if (!record) throw new Error(`fake cache: nothing loading at ${path}`)
     record.loaded = now()
     record.native = native
+    record.atSize = atSize
+    record.animated = animated
     if (error) {
       record.error = error
     } else {
@@ -27,6 +36,8 @@ export function fakeCache({ now = () => 0, makeElement = () => ({ className: '',
   const cache = {
     calls,
     records,
+    screens,
+    sharpens,
     finish,
     // Finishes every load still under way, each with the same outcome.
     finishAll(outcome) {
@@ -62,6 +73,20 @@ export function fakeCache({ now = () => 0, makeElement = () => ({ className: '',
         records.delete(path)
         record.element?.remove?.()
       }
+    },
+    cacheOnScreen(path) {
+      const record = records.get(path)
+      if (!record) throw new Error(`put on the screen a path the cache does not have: ${path}`)
+      const screen = { path, painted: 0, hidden: 0 }
+      screens.push(screen)
+      return {
+        ready: record.promise.then(() => {}),
+        painted: () => { screen.painted += 1 },
+        hidden: () => { screen.hidden += 1 },
+      }
+    },
+    cacheSharpen(path, spread) {
+      sharpens.push([path, spread])
     },
     cacheTotals() {
       const all = [...records.values()]

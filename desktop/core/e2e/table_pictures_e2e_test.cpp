@@ -1,0 +1,322 @@
+// The light table's pictures in the real program: pictures far larger than
+// the screen open on the table and in a window of their own while the page
+// goes on answering, and the screen shows them; and the picture on the table
+// counts as in the web engine until it is painted, an animation for as long
+// as it is shown, so that an ending then names it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <thread>
+
+#include "desktop/core/e2e/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace e2e {
+namespace {
+
+// The longest a script round trip may take while a picture loads.
+constexpr auto answer_within = 3s;
+
+// VAMU_E2E_PROGRAM names another build of the program to run these tests
+// against (an installed copy from before a change, for its figures).
+void choose_program(Desktop& desktop) {
+  const char* program = std::getenv("VAMU_E2E_PROGRAM");
+  if (program != nullptr && *program != '\0') desktop.use_program(program);
+}
+
+// The home's Desktop folder with the two large pictures (make_large_pictures.py),
+// the log on and one bucket a page.
+struct LargePictures {
+  Desktop desktop;
+  fs::path folder;
+  bool made = false;
+
+  LargePictures() {
+    if (!desktop.ready()) return;
+    choose_program(desktop);
+    folder = desktop.home() / "Desktop";
+    made = desktop
+               .run("python3 " VAMU_SOURCE_DIR "/desktop/core/e2e/fixtures/make_large_pictures.py '" +
+                    folder.string() + "' 2>&1")
+               .find("made ") != std::string::npos;
+    std::ofstream(desktop.home() / "vamu.toml")
+        << "[sheet]\nbuckets = 1\n\n[hud]\nhelp = false\n\n[log]\nrecord = true\n";
+  }
+
+  std::string png() const { return (folder / "large-16384.png").string(); }
+  std::string jpeg() const { return (folder / "large-100mp.jpg").string(); }
+};
+
+// How the page answered while the test waited for something to show: whether
+// it showed, the longest script round trip, and the last answer.
+struct Watched {
+  bool shown = false;
+  std::chrono::milliseconds longest{0};
+  std::chrono::milliseconds waited{0};
+  nlohmann::json last;
+};
+
+std::ostream& operator<<(std::ostream& out, const Watched& watched) {
+  return out << (watched.shown ? "shown" : "never shown") << " after " << watched.waited.count()
+             << " ms, the longest round trip " << watched.longest.count() << " ms, the last answer "
+             << described(watched.last);
+}
+
+// Starts timing the page's own thread: the longest its timer of 20 ms came
+// late since the last look (`held`).
+void time_the_page(Session& page) {
+  page.script(
+      "const probe = {longest: 0, last: performance.now()}; window.pageHeld = probe;"
+      "setInterval(() => { const now = performance.now();"
+      "  probe.longest = Math.max(probe.longest, now - probe.last - 20); probe.last = now }, 20); return 0");
+}
+
+long held(Session& page) {
+  const auto longest = page.script(
+      "const p = window.pageHeld; if (!p) return -1;"
+      "const l = p.longest; p.longest = 0; return Math.round(l)");
+  return longest.is_number() ? longest.get<long>() : -1;
+}
+
+// The figures of a watch, for the test's output; `held_for` when the page
+// was timed (a hidden window's timers run once a second, so a window's first
+// moments are not).
+void tell(const std::string& what, const Watched& watched, long held_for = -1) {
+  std::cout << "[ figures  ] " << what << ": " << (watched.shown ? "shown" : "never shown") << " after "
+            << watched.waited.count() << " ms, the longest round trip " << watched.longest.count() << " ms";
+  if (held_for >= 0) std::cout << ", the page's thread held up to " << held_for << " ms";
+  std::cout << "\n";
+}
+
+// Runs `check` (a script body that answers null until what it waits for is
+// there) every 100 ms, timing each round trip, until it answers something
+// else or `limit` has passed.
+Watched watch(Session& page, const std::string& check, std::chrono::seconds limit = 120s) {
+  Watched watched;
+  const auto started = std::chrono::steady_clock::now();
+  const auto until = started + limit;
+  const auto finish = [&] {
+    watched.waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return watched;
+  };
+  while (std::chrono::steady_clock::now() < until) {
+    const auto asked = std::chrono::steady_clock::now();
+    watched.last = page.script(check);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    watched.longest = std::max(watched.longest, took);
+    const bool failed =
+        watched.last.is_object() && (watched.last.contains("script_error") || watched.last.contains("error"));
+    if (failed) return finish();  // the session is gone with its web process
+    if (!watched.last.is_null()) {
+      watched.shown = true;
+      return finish();
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return finish();
+}
+
+// A screen pixel as "r,g,b".
+std::string colour_at(const Desktop& desktop, const fs::path& shot, int x, int y) {
+  desktop.run("import -window root " + shot.string());
+  return trimmed(desktop.run("convert " + shot.string() + " -format '%[fx:int(255*p{" + std::to_string(x) +
+                             "," + std::to_string(y) + "}.r+0.5)],%[fx:int(255*p{" + std::to_string(x) + "," +
+                             std::to_string(y) + "}.g+0.5)],%[fx:int(255*p{" + std::to_string(x) + "," +
+                             std::to_string(y) + "}.b+0.5)]' info:"));
+}
+
+// Whether "r,g,b" lies within 40 of each channel of the colour.
+bool near_colour(const std::string& shown, int r, int g, int b) {
+  int got[3] = {-1, -1, -1};
+  if (std::sscanf(shown.c_str(), "%d,%d,%d", &got[0], &got[1], &got[2]) != 3) return false;
+  return std::abs(got[0] - r) <= 40 && std::abs(got[1] - g) <= 40 && std::abs(got[2] - b) <= 40;
+}
+
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Box box_of(const nlohmann::json& value) {
+  if (!value.is_object() || !value.contains("width")) return {};
+  return {int(value["x"].get<double>()), int(value["y"].get<double>()), int(value["width"].get<double>()),
+          int(value["height"].get<double>())};
+}
+
+// The light table's card, full screen, once it shows a picture of its own
+// (not the error picture): its rectangle on the screen; else null.
+const std::string card_shown =
+    "const card = document.querySelector('.myCard');"
+    "const shown = card && [...card.querySelectorAll('.myImage')].find((e) => e.style.display === 'block');"
+    "if (!shown || shown.src?.startsWith('data:') || innerWidth !== screen.width) return null;"
+    "const r = card.getBoundingClientRect(); return {x: r.x, y: r.y, width: r.width, height: r.height}";
+
+// The preview's picture, once it shows: the window's client rectangle on the
+// screen (the picture fills it); else null.
+const std::string preview_shown =
+    "const shown = document.querySelector('.myPreview > .myImage');"
+    "return shown ? {x: screenX, y: screenY, width: innerWidth, height: innerHeight} : null";
+
+// The two halves of a picture on the screen, as "r,g,b" each: left and right
+// across, else top and bottom.
+std::pair<std::string, std::string> halves(const Desktop& desktop, const Box& box, bool across) {
+  const fs::path shot = desktop.home().parent_path() / "halves.png";
+  if (across) {
+    return {colour_at(desktop, shot, box.x + box.width / 4, box.y + box.height / 2),
+            colour_at(desktop, shot, box.x + box.width * 3 / 4, box.y + box.height / 2)};
+  }
+  return {colour_at(desktop, shot, box.x + box.width / 2, box.y + box.height / 4),
+          colour_at(desktop, shot, box.x + box.width / 2, box.y + box.height * 3 / 4)};
+}
+
+// What the two pictures show: the PNG red on its left and blue on its right,
+// the JPEG green above and magenta below.
+struct Halves {
+  bool across;
+  int first[3];
+  int second[3];
+};
+constexpr Halves png_halves{true, {255, 0, 0}, {0, 0, 255}};
+constexpr Halves jpeg_halves{false, {0, 255, 0}, {255, 0, 255}};
+
+// Whether the screen shows the picture's two halves in the box, within 30 s
+// (a picture shown on the page reaches the screen a frame or two later).
+testing::AssertionResult shows(const Desktop& desktop, const Box& box, const Halves& expected) {
+  std::pair<std::string, std::string> seen;
+  const bool right = eventually(
+      [&] {
+        seen = halves(desktop, box, expected.across);
+        return near_colour(seen.first, expected.first[0], expected.first[1], expected.first[2]) &&
+               near_colour(seen.second, expected.second[0], expected.second[1], expected.second[2]);
+      },
+      30s);
+  if (right) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the screen shows " << seen.first << " and " << seen.second;
+}
+
+TEST(TablePictures, two_large_pictures_open_on_the_table_from_the_sheet_while_the_page_answers) {
+  LargePictures pictures;
+  NEED(pictures.desktop);
+  ASSERT_TRUE(pictures.made) << "python3 and vips make the pictures";
+  Session page(pictures.desktop, {});
+  NEED(page);
+  ASSERT_TRUE(eventually([&] {
+    return page.script(
+               "return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
+               "'Desktop' && b.offsetParent !== null)") == true;
+  })) << "no welcome text";
+  time_the_page(page);
+  page.script(
+      "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
+      "return 0");
+  const std::string cell = "document.querySelector('[data-path$=\"/large-16384.png\"]')";
+  ASSERT_TRUE(eventually([&] { return page.script("return " + cell + " !== null") == true; }))
+      << page.script("return document.querySelector('.mySheet')?.innerText ?? 'no sheet'");
+
+  page.script(cell + ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); return 0");
+  const Watched png = watch(page, card_shown);
+  tell("the PNG on the table from the sheet", png, held(page));
+  EXPECT_TRUE(png.shown) << png;
+  EXPECT_LE(png.longest, answer_within) << png;
+  if (png.shown) {
+    EXPECT_TRUE(shows(pictures.desktop, box_of(png.last), png_halves));
+  }
+
+  // The JPEG comes before it by name.
+  pictures.desktop.run("xdotool key Prior");
+  const Watched jpeg = watch(page,
+                             "const caption = document.querySelector('.myCaption')?.textContent ?? '';"
+                             "if (!caption.startsWith(" +
+                                 nlohmann::json(pictures.jpeg()).dump() + ")) return null;" + card_shown);
+  tell("the JPEG on the table, flipped to", jpeg, held(page));
+  EXPECT_TRUE(jpeg.shown) << jpeg;
+  EXPECT_LE(jpeg.longest, answer_within) << jpeg;
+  if (jpeg.shown) {
+    EXPECT_TRUE(shows(pictures.desktop, box_of(jpeg.last), jpeg_halves));
+  }
+  EXPECT_EQ(page.close_through_the_page(), "");
+  const std::string log = pictures.desktop.exit_log();
+  EXPECT_EQ(log.find("answered nothing"), std::string::npos) << log;
+}
+
+TEST(TablePictures, a_large_picture_opened_with_the_window_shows_in_it_while_the_page_answers) {
+  LargePictures pictures;
+  NEED(pictures.desktop);
+  ASSERT_TRUE(pictures.made) << "python3 and vips make the pictures";
+  for (const auto& [path, halves_of] :
+       {std::pair{pictures.png(), png_halves}, std::pair{pictures.jpeg(), jpeg_halves}}) {
+    SCOPED_TRACE(path);
+    Session page(pictures.desktop, {path});
+    NEED(page);
+    const Watched shown = watch(page, preview_shown);
+    tell(fs::path(path).filename().string() + " opened with its window", shown);
+    EXPECT_TRUE(shown.shown) << shown;
+    EXPECT_LE(shown.longest, answer_within) << shown;
+    // The window shows the picture whole.
+    std::vector<std::string> windows;
+    EXPECT_TRUE(eventually([&] { return !(windows = pictures.desktop.visible_windows("Vamu")).empty(); }))
+        << "the window never showed";
+    if (shown.shown && !windows.empty()) {
+      EXPECT_TRUE(shows(pictures.desktop, box_of(page.script(preview_shown)), halves_of));
+    }
+    page.close_window();
+  }
+}
+
+TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_an_animation_while_it_shows) {
+  struct Case {
+    const char* name;
+    bool named;  // by the ending, as the picture in the engine
+  };
+  for (const Case& c : {Case{"b-animated.gif", true}, Case{"a-still.png", false}}) {
+    SCOPED_TRACE(c.name);
+    Desktop desktop;
+    NEED(desktop);
+    choose_program(desktop);
+    const fs::path folder = desktop.home() / "Pictures";
+    fs::create_directories(folder);
+    desktop.run("convert -size 400x300 xc:teal '" + (folder / "a-still.png").string() +
+                "' && convert -delay 20 -size 300x200 xc:red xc:blue -loop 0 '" +
+                (folder / "b-animated.gif").string() + "'");
+    ASSERT_TRUE(fs::exists(folder / "b-animated.gif")) << "ImageMagick makes the pictures";
+    std::ofstream(desktop.home() / "vamu.toml") << "[hud]\nhelp = false\n\n[log]\nrecord = true\n";
+    const std::string path = (folder / c.name).string();
+    Session page(desktop, {path});
+    NEED(page);
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return !(windows = desktop.visible_windows("Vamu")).empty(); }))
+        << desktop.launch_logs();
+    const std::string& window = windows.front();
+    ASSERT_TRUE(watch(page, preview_shown).shown) << "the preview never showed";
+    // A click on the preview lays the table over it.
+    desktop.run("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+                " 100 100 click 1");
+    ASSERT_TRUE(watch(page, card_shown).shown) << "the table never showed";
+    // The table tells the core it painted a still picture a moment after two
+    // frames; an animation stays in the engine however long it is shown.
+    std::this_thread::sleep_for(5s);
+    const auto before = page.web_processes();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(::kill(before[0], SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] {
+      const auto now = page.web_processes();
+      return now.size() == 1 && now[0] != before[0];
+    })) << "no page started again";
+    desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
+    std::string log;
+    ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s)) << "no log at exit";
+    EXPECT_NE(log.find("window: the web view of window-1 ended"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ended while it drew " + path) != std::string::npos, c.named) << log;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
