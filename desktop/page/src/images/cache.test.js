@@ -269,15 +269,6 @@ describe('pictures that are not shown as the engine would show them', () => {
     ])
   })
 
-  it('never reads a drawing on Linux: the core draws it at its own size', async () => {
-    state.core.pictures['/p/map.svg'] = { width: 3000, height: 2000, size: 3 * MB }
-    const record = await cache.cacheHold('/p/map.svg', 'DiamondTable')
-    expect(record).toMatchObject({ error: undefined, blobBytes: 0, natural: { x: 3000, y: 2000 } })
-    expect(record.element.tagName).toBe('CANVAS')
-    expect(state.core.calls.map((call) => [call.name, call.path])).toEqual([['thumbnail_natural', '/p/map.svg']])
-    expect(engine.made).toEqual([])
-  })
-
   it('fails a picture the engine decoded but drew nothing of, with the core\'s reason, and keeps none of it', async () => {
     const why = 'thumbnail: /p/cut.jpg: the pixel data ends early (0x88982F60)'
     state.core.pictures['/p/cut.jpg'] = { width: 2000, height: 1500, size: 40000, blank: true, failure: why }

@@ -17,11 +17,6 @@ vi.mock('../bridge.js', () => ({
   pageSuspects: async () => ({ refused: [], suspected: [] }),
 }))
 vi.mock('../lib/platform.js', async (importOriginal) => ({ ...(await importOriginal()), platformName: () => 'linux' }))
-// Drawings are the core's to draw on this platform.
-vi.mock('../lib/file_types.js', async (importOriginal) => {
-  const original = await importOriginal()
-  return { ...original, pictureKind: (extension, platform) => (extension === '.svg' ? 'native' : original.pictureKind(extension, platform)) }
-})
 vi.mock('../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLoad: (record, note) => state.loads.push([record.path, note]),

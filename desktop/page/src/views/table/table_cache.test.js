@@ -18,7 +18,7 @@ const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { 
 pictures['/p/g.jpg'] = { width: 640, height: 480, damaged: true }
 pictures['/p/h-cut.jpg'] = { width: 2000, height: 1500, blank: true, failure: 'thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60)' }
 // The core draws drawings on Linux, and refuses one past its limits.
-const hugeDrawing = 'thumbnail: /p/i-huge.svg: the drawing is 5 MB, more than the 4 MB drawn'
+const hugeDrawing = 'thumbnail: /p/i-huge.svg: too large to draw, 5120 KB: drawings are drawn up to 4 MB'
 pictures['/p/i-huge.svg'] = { width: 1000, height: 1000, size: 5 * 1024 * 1024, failure: hugeDrawing }
 pictures['/p/j-cut.jpg'] = { width: 1200, height: 900, blank: true }
 
@@ -107,9 +107,7 @@ describe('the light table over the image cache', () => {
     expect(shown().getContext('2d').getImageData(0, 0, 1, 1).data[3]).toBe(255)
     expect(wrapper.find('.myCaption').text()).toContain('1200 \u00d7 900')
     expect(wrapper.find('.myInformation').text()).not.toContain('could not be shown')
-    // Asked once for it (its neighbour on the flip window, a drawing, is the core's too).
-    expect(fake.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path))
-      .toEqual(['/p/i-huge.svg', '/p/j-cut.jpg'])
+    expect(fake.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path)).toEqual(['/p/j-cut.jpg'])
   })
 
   it('a preview handed to the table keeps its picture loaded once, under the table and the shell', async () => {
