@@ -16,13 +16,13 @@
 // and drawn again, sharper, when it asks for more (drawn_at_size.js). A
 // picture the engine decodes counts as in the engine from its decode until a
 // holder has painted it on the screen, and an animation for as long as it is
-// shown (cacheOnScreen).
+// shown, settled once its frames have shown through (cacheOnScreen).
 
 import { pathExtension, pictureKind, typeRow } from '../lib/file_types.js'
 import { logLoad } from '../lib/log.js'
 import { platformName } from '../lib/platform.js'
 import { point } from '../window/point.js'
-import { animates } from './animation.js'
+import { pictureAnimation } from './animation.js'
 import { isDrawing, pictureRead } from './drawing_limit.js'
 import { asksForMore, coreDrawsRaster, drawnSize, drawRequest, largerThanEngine, makeRedraws } from './drawn_at_size.js'
 import { engineFault } from './engine_faults.js'
@@ -57,7 +57,10 @@ function makeRecord(path) {
     blob: undefined,
     header: undefined,
     turn: upright,
+    // Whether it animates where the engine shows it, and how long its frames
+    // take once through (animation.js).
     animated: false,
+    playMilliseconds: 0,
     // Drawn by the core at the size shown: a native drawing from the start, a
     // raster picture once its header shows it too large for the engine.
     atSize: native && isDrawing(path),
@@ -112,7 +115,9 @@ async function cacheRead(record) {
     record.loaded = now()
     record.header = pictureHeader(bytes)
     record.atSize = record.header !== undefined && largerThanEngine(record.header) && coreDrawsRaster(bytes)
-    record.animated = animates(bytes)
+    const animation = pictureAnimation(bytes)
+    record.animated = animation.animates
+    record.playMilliseconds = animation.playMilliseconds
     record.turn = await pageTurn(webpOrientation(bytes))
     // The answer's own buffer becomes the blob: no copy of the bytes here.
     record.blob = new Blob([bytes], { type: typeRow(pathExtension(record.path))?.mime ?? 'application/octet-stream' })
@@ -360,18 +365,23 @@ async function holdEngine(record) {
 }
 
 // A holder puts the picture at `path` (one it holds) on the screen, now or
-// once its decode ends. Answers {ready, painted, hidden}: `ready` settles
-// once the engine may paint it (the core has heard of it); painted() is
-// called when the holder has shown it for a frame or two, hidden() when it
-// takes it off the screen. A picture the engine decodes counts as in the
-// engine until every holder showing it has seen it painted, and an animation
-// for as long as one shows it, so that an ending meanwhile names it; the
-// pixels of a canvas are the page's own and never count.
+// once its decode ends. Answers {ready, painted, playMilliseconds, played,
+// hidden}: `ready` settles once the engine may paint it (the core has heard
+// of it); painted() is called when the holder has shown it for a frame or
+// two, played() when it has shown an animation's frames for
+// playMilliseconds() (undefined for a still picture, or once hidden), and
+// hidden() when it takes it off the screen. A picture the engine decodes
+// counts as in the engine until every holder showing it has seen it painted,
+// and an animation for as long as one shows it, so that an ending meanwhile
+// names it; once its frames have shown through it is settled, so that it
+// keeps no suspect waiting (engine_handover.js). The pixels of a canvas are
+// the page's own and never count.
 export function cacheOnScreen(path) {
   const record = records.get(path)
   if (!record) throw new Error(`put on the screen a path the cache does not have: ${path}`)
   const handle = {}
   record.screens.add(handle)
+  const shown = () => record.screens.has(handle)
   const off = () => {
     if (record.screens.delete(handle)) letGoOfEngine(record)
   }
@@ -380,6 +390,10 @@ export function cacheOnScreen(path) {
     ready,
     painted: () => {
       if (!record.animated) off()
+    },
+    playMilliseconds: () => (record.animated && shown() ? record.playMilliseconds : undefined),
+    played: () => {
+      if (record.animated && shown()) record.engineRelease?.settle?.()
     },
     hidden: off,
   }

@@ -21,8 +21,12 @@ vi.mock('../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLoad: (record, note) => state.loads.push([record.path, note]),
 }))
-// The GIF whose name says it animates holds two images.
-vi.mock('./animation.js', () => ({ animates: (bytes) => new TextDecoder().decode(bytes).includes('-animated.gif"') }))
+// The GIF whose name says it animates plays its frames in half a second.
+vi.mock('./animation.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  pictureAnimation: (bytes) => (new TextDecoder().decode(bytes).includes('-animated.gif"')
+    ? { animates: true, playMilliseconds: 500 } : { animates: false, playMilliseconds: 0 }),
+}))
 
 const MB = 1024 * 1024
 let cache
@@ -41,6 +45,7 @@ beforeEach(async () => {
       '/p/photo.jpg': { width: 4000, height: 3000, size: 3 * MB },
       '/p/a.jpg': { width: 640, height: 480 },
       '/p/b-animated.gif': { width: 200, height: 200 },
+      '/p/c-animated.gif': { width: 200, height: 200 },
       '/p/bad.jpg': { width: 640, height: 480, damaged: true },
     },
   })
@@ -247,8 +252,43 @@ describe('a picture on the screen', () => {
     screen.painted()
     await settle()
     expect(inEngine()).toBe(1)
+    expect(screen.playMilliseconds()).toBe(500)
     screen.hidden()
     expect(inEngine()).toBe(0)
+    expect(screen.playMilliseconds()).toBe(undefined)
+  })
+
+  it('that animates is settled once its frames have played through: named by an ending, keeping no suspect waiting', async () => {
+    const holding = cache.cacheHold('/p/c-animated.gif', 'DiamondTable')
+    const screen = cache.cacheOnScreen('/p/c-animated.gif')
+    await holding
+    await screen.ready
+    screen.painted()
+    screen.played()
+    expect(inEngine()).toBe(0)
+    // Handed for its decode, which lasts while it is shown; then handed again and drawn in one report.
+    await vi.waitFor(() => expect(told('/p/c-animated.gif')).toEqual(['handed', 'handed', 'drawn']))
+    screen.played() // once is enough
+    screen.hidden()
+    await vi.waitFor(() => expect(told('/p/c-animated.gif')).toEqual(['handed', 'handed', 'drawn', 'drawn']))
+    expect(inEngine()).toBe(0)
+  })
+
+  it('that is still, or no longer shown, is never settled', async () => {
+    const still = cache.cacheOnScreen((await cache.cacheHold('/p/a.jpg', 'DiamondTable')).path)
+    await still.ready
+    expect(still.playMilliseconds()).toBe(undefined)
+    still.played()
+    expect(inEngine()).toBe(1)
+    still.painted()
+    expect(inEngine()).toBe(0)
+    const gone = cache.cacheOnScreen((await cache.cacheHold('/p/b-animated.gif', 'DiamondTable')).path)
+    await gone.ready
+    gone.hidden()
+    const again = cache.cacheOnScreen('/p/b-animated.gif')
+    await again.ready
+    gone.played() // the first showing ended before its frames played through
+    expect(inEngine()).toBe(1)
   })
 
   it('leaves the engine when its last holder lets it go, shown or not', async () => {

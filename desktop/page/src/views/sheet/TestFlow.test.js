@@ -17,11 +17,11 @@ vi.mock('../../lib/platform.js', async (importOriginal) => ({
   platformName: () => state.platform,
   nextFrame: () => state.frames.next(),
 }))
-// A GIF whose description says "moving" animates: six frames in 1.2 s.
-vi.mock('../../images/picture_animation.js', async (importOriginal) => ({
+// A GIF whose description says "moving" animates: its frames take 1.2 s.
+vi.mock('../../images/animation.js', async (importOriginal) => ({
   ...(await importOriginal()),
   pictureAnimation: (bytes) => (new TextDecoder().decode(bytes).includes('moving')
-    ? { frames: 6, playMilliseconds: 1200 } : { frames: 1, playMilliseconds: 0 }),
+    ? { animates: true, playMilliseconds: 1200 } : { animates: false, playMilliseconds: 0 }),
 }))
 vi.mock('../../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
@@ -668,6 +668,41 @@ describe('img tiles in the engine', () => {
     wrapper = undefined
     await vi.waitFor(() => expect(inEngine()).toEqual([]))
   })
+
+  // The sheet behind the table is hidden, which its observers read as out of
+  // view; the table's picture that the engine ended on before goes in alone.
+  it.each(['the sheet is hidden', 'its frames have shown once'])(
+    'lets a suspect in once an animation that held the engine is let go or settled: %s', async (how) => {
+      const [moving] = gifs(1, 'moving')
+      const suspect = '/p/on-the-table.jpg'
+      state.suspects = { refused: [], suspected: [suspect] }
+      state.core = pictureCore({ pictures: { [moving]: { width: 96, height: 72 } } })
+      const handover = (await import('../../images/engine_handover.js')).engineHandover()
+      state.frames.hold()
+      mountFlow([moving])
+      await vi.waitFor(() => expect(addressed()).toEqual([moving]))
+      await vi.waitFor(() => expect(inEngine()).toEqual([moving]))
+      let admitted = false
+      const release = handover.handOver(suspect).then((done) => {
+        admitted = true
+        return done
+      })
+      await new Promise((resolve) => setTimeout(resolve, 200))
+      expect(admitted).toBe(false)
+      if (how === 'the sheet is hidden') {
+        sight.place([moving], 'far')
+        await vi.waitFor(() => expect(admitted).toBe(true))
+        expect(inEngine()).toEqual([])
+      } else {
+        state.frames.run()
+        await vi.waitFor(() => expect(admitted).toBe(true), { timeout: 5000 })
+        expect(inEngine()).toEqual([moving]) // still in the engine, for an ending to name
+      }
+      ;(await release)()
+      wrapper.unmount()
+      wrapper = undefined
+      await vi.waitFor(() => expect(inEngine()).toEqual([]))
+    })
 
   it('puts none of a page of two thousand off screen in the engine, nor waits for them to fill the bucket', async () => {
     const paths = gifs(2000)

@@ -18,13 +18,12 @@ import { engineHandover } from '../../images/engine_handover.js'
 import { storedSize, upright, uprightDraw } from '../../images/orientation.js'
 import { shownContext } from '../../images/picture_scaling.js'
 import { coreDrawing, coreReadTypes, drawnInstead, undecodedReason } from '../../images/undrawn_pictures.js'
-import { pictureAnimation } from '../../images/picture_animation.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
 import { nextFrame, platformName, shownPath } from '../../lib/platform.js'
 import { beamLength, settingsStore } from '../../lib/settings.js'
 import { point } from '../../window/point.js'
-import { longestPlay, makeImgPresence } from './img_presence.js'
+import { makeImgPresence } from './img_presence.js'
 import { makeTileSight } from './tile_sight.js'
 import { extendEdges, fitSize, halvedSize, halvingDraw, headerSize, ownSize, pixelTarget, sizeCanvas, tileKind } from './tiles.js'
 
@@ -65,9 +64,6 @@ export function makeTile(file, platform) {
   })
 }
 
-// An animation whose frames could not be read: watched as long as any.
-const unknownAnimation = { frames: 2, playMilliseconds: longestPlay }
-
 // files: the bucket's ImageEntry records; settings: flowSettings();
 // canvasOf(tile) and imageOf(tile): the tile's canvas or image element while
 // it is in the page; onBytes(total) and onRefused(count): the running figures;
@@ -83,11 +79,10 @@ export function makeFlow(files, settings, {
   const bytesOf = new Map()
   const imgHolds = []
   // Each "img" tile's way into the engine: {presence, record, begun, release
-  // (while the core counts it in the engine), handing, animationAsked}, made
-  // with the flow, so that what the observers say before its bytes are read
-  // is kept.
+  // (while the core counts it in the engine), handing}, made with the flow,
+  // so that what the observers say before its bytes are read is kept.
   const imgs = new Map(tiles.filter((tile) => tile.kind === 'img').map((tile) =>
-    [tile, { presence: makeImgPresence(), record: undefined, begun: 0, release: undefined, handing: false, animationAsked: false }]))
+    [tile, { presence: makeImgPresence(), record: undefined, begun: 0, release: undefined, handing: false }]))
   // Their cells, watched once the flow starts.
   const cells = new Map()
   let watcher
@@ -315,6 +310,8 @@ export function makeFlow(files, settings, {
       }
       const img = imgs.get(tile)
       Object.assign(img, { record, begun })
+      // The cache read whether it animates, and for how long, with its bytes.
+      img.presence.animation({ animates: record.animated, playMilliseconds: record.playMilliseconds })
       img.presence.ready()
       carryOut(tile)
     } catch (failure) {
@@ -347,10 +344,6 @@ export function makeFlow(files, settings, {
 
   function handOver(tile, img) {
     img.handing = true
-    if (!img.animationAsked) {
-      img.animationAsked = true
-      learnAnimation(tile, img)
-    }
     handover.handOver(tile.path).then(
       (release) => {
         img.handing = false
@@ -366,19 +359,6 @@ export function makeFlow(files, settings, {
         refuse(tile, reasonOf(failure))
       },
     )
-  }
-
-  // Read from the bytes once the tile nears the view: a page of thousands
-  // off screen reads none of them again.
-  async function learnAnimation(tile, img) {
-    let animation
-    try {
-      animation = pictureAnimation(await img.record.blob.arrayBuffer())
-    } catch {
-      animation = unknownAnimation
-    }
-    img.presence.animation(animation)
-    carryOut(tile)
   }
 
   // The tiles that wait for an animation frame: to ask their decode once

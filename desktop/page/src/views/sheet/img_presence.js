@@ -9,8 +9,8 @@
 // - while it is in view and not yet painted: its own decode done and
 //   `paintFrames` frames after it;
 // - while it is in view and animates; once it has shown its frames once
-//   through (at most `longestPlay`), it is settled: still in the engine, no
-//   longer keeping a suspect waiting.
+//   through (for as long as images/animation.js reads them to take), it is
+//   settled: still in the engine, no longer keeping a suspect waiting.
 // A tile gets its address only once it is near the view, so a page of
 // thousands off screen puts none of them in the engine.
 //
@@ -19,9 +19,6 @@
 
 // Animation frames in view after its decode by which a picture is painted.
 export const paintFrames = 2
-// The longest an animation is watched once through, in milliseconds: a
-// suspect drawn alone keeps the next one waiting this long.
-export const longestPlay = 2000
 
 export function makeImgPresence() {
   let ready = false // the file's bytes are held
@@ -30,7 +27,7 @@ export function makeImgPresence() {
   let addressed = false
   let loaded = false // the engine has read the file (or failed to)
   let gone = false
-  let animation // {frames, playMilliseconds}, once known
+  let animation // {animates, playMilliseconds} (images/animation.js), once known
   // The stretch in view: a decode and the frames counted belong to one.
   let stretch = 0
   let decoding = false
@@ -40,8 +37,7 @@ export function makeImgPresence() {
   let painted = false
   let played = false
 
-  const animates = () => animation !== undefined && animation.frames > 1
-  const playTime = () => Math.min(animation.playMilliseconds, longestPlay)
+  const animates = () => animation?.animates === true
 
   const wantsAddress = () => !gone && ready && !addressed && (near || inView)
   const wantsDecode = () => !gone && inView && loaded && !decoded && !decoding
@@ -100,7 +96,7 @@ export function makeImgPresence() {
       }
       if (!animates() || played) return
       playFrom ??= time
-      if (time - playFrom >= playTime()) played = true
+      if (time - playFrom >= animation.playMilliseconds) played = true
     },
     gone: () => (gone = true),
   }

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest'
-import { longestPlay, makeImgPresence, paintFrames } from './img_presence.js'
+import { longestPlay } from '../../images/animation.js'
+import { makeImgPresence, paintFrames } from './img_presence.js'
 
-const still = { frames: 1, playMilliseconds: 0 }
-const moving = { frames: 6, playMilliseconds: 1200 }
+const still = { animates: false, playMilliseconds: 0 }
+const moving = { animates: true, playMilliseconds: 1200 }
 
 // A tile whose file is held, near the view and given its address.
 function addressedTile(animation) {
@@ -105,8 +106,8 @@ describe('an img tile in the engine', () => {
     expect(tile.engine()).toBe('settled')
   })
 
-  it('watches a long animation for the longest play at most, again from the start after leaving the view', () => {
-    const tile = addressedTile({ frames: 400, playMilliseconds: 40_000 })
+  it('watches a long animation for as long as it is read to play, again from the start after leaving the view', () => {
+    const tile = addressedTile({ animates: true, playMilliseconds: longestPlay })
     tile.loaded()
     const frames = paintFrames + Math.ceil(longestPlay / 16) + 1
     tile.view(true)
