@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 
 namespace e2e {
 namespace {
+
+constexpr std::uint64_t mebibyte = 1024 * 1024;
 
 void use_asked_program(Desktop& desktop) {
   if (const char* program = std::getenv("VAMU_E2E_PROGRAM")) desktop.use_program(program);
@@ -263,6 +266,72 @@ TEST(SheetDrawings, a_drawing_after_240_photographs_paged_down_to_ends_no_web_pr
   paths.push_back(drawing.string());
   const auto [watched, log] = watched_and_closed(sheet, "after 240 photographs", paths);
   expect_drawn_or_refused_by_the_core(watched, log, photos, {drawing.string()});
+}
+
+// The most the page's web process holds while `watch` runs, sampled every
+// 50 ms: a decode of a gigabyte may last a fraction of a second.
+template <typename Watch>
+std::uint64_t web_process_peak(Session& page, Watch&& watch) {
+  std::atomic<bool> done = false;
+  std::atomic<std::uint64_t> most = 0;
+  std::thread sampler([&] {
+    while (!done) {
+      most = std::max<std::uint64_t>(most, web_process_bytes(page));
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  watch();
+  done = true;
+  sampler.join();
+  return most;
+}
+
+// Two copies of each of the two large pictures (a 16384 x 16384 PNG, a
+// 100-megapixel JPEG: a gigabyte and 400 MB decoded) among twelve
+// photographs: the core draws their tiles, so that the web process never
+// holds one decoded whole and the page answers within 3 s all the while.
+TEST(SheetPictures, very_large_pictures_beside_photographs_are_drawn_by_the_core_and_keep_the_web_process_small) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
+  SheetWindow sheet;
+  std::vector<std::string> large;
+  if (sheet.desktop.ready()) {
+    ASSERT_TRUE(make_photographs(sheet.folder));
+    const fs::path made = sheet.desktop.home() / "large";
+    ASSERT_NE(sheet.desktop
+                  .run("python3 " VAMU_SOURCE_DIR "/desktop/core/e2e/fixtures/make_large_pictures.py '" +
+                       made.string() + "' 2>&1")
+                  .find("made "),
+              std::string::npos)
+        << "python3 and vips make the pictures";
+    for (const std::string copy : {"a", "b"}) {
+      for (const std::string name : {"large-16384.png", "large-100mp.jpg"}) {
+        large.push_back((sheet.folder / ("photo-06-" + copy + "-" + name)).string());
+        fs::copy_file(made / name, large.back());
+      }
+    }
+  }
+  ASSERT_TRUE(sheet.open()) << "the sheet never showed the folder";
+  NEED(*sheet.page);
+  const std::uint64_t before = web_process_bytes(*sheet.page);
+  auto paths = photographs(sheet.folder);
+  paths.insert(paths.end(), large.begin(), large.end());
+  Watched watched;
+  const std::uint64_t most = web_process_peak(*sheet.page, [&] { watched = watch_until_settled(*sheet.page, paths, 240s); });
+  std::cout << "large pictures: the web process held " << before / mebibyte << " MB with the page open, "
+            << most / mebibyte << " MB at most while the sheet filled; the page answered in "
+            << watched.slowest.count() << " ms at most\n";
+  EXPECT_TRUE(watched.settled) << watched.last.drawn.size() << " drawn, " << watched.last.left_out.size()
+                               << " left out";
+  EXPECT_EQ(watched.last.not_loaded, 0);
+  EXPECT_EQ(watched.unanswered, 0);
+  EXPECT_LE(watched.slowest, 3s) << "the page took " << watched.slowest.count() << " ms to answer";
+  // One of the pictures decoded whole is 400 MB at the least.
+  EXPECT_LT(most, before + 384 * mebibyte) << "the web process grew by " << (most - before) / mebibyte << " MB";
+  const auto took = answers_s(sheet.desktop, sheet.window);
+  EXPECT_GE(took.count(), 0) << "s never showed the settings view";
+  const std::string log = closed_log(sheet.desktop, sheet.window);
+  EXPECT_TRUE(lines_with(log, "window: the web view of").empty()) << "the web view ended:\n" << log;
+  for (const std::string& picture : large) EXPECT_TRUE(thumb_after(log, 0, picture, " native ")) << picture << "\n" << log;
 }
 
 // An animated GIF after 240 photographs: off screen it has no address, so

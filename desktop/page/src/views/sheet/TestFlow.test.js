@@ -183,6 +183,26 @@ describe('a flow on this platform', () => {
     expect(state.reports.flatMap((report) => report.handed)).not.toContain('/p/f.svg')
   })
 
+  it('has the core draw a picture whose header shows it too large for the engine, as a native tile', async () => {
+    state.core.pictures['/p/h-large.png'] = { width: 16384, height: 16384, png: true, size: 900_000 }
+    mountFlow(['/p/a.jpg', '/p/h-large.png'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    const large = canvasOf('/p/h-large.png')
+    expect([large.width, large.height, large.style.width, large.style.height]).toEqual([240, 240, '120px', '120px'])
+    expect(byPath(rowsOf('thumb'))).toEqual([
+      { what: 'thumb', hit: 'page', bytes: 240 * 180 * 4, natural: '240x180', path: '/p/a.jpg' },
+      { what: 'thumb', hit: 'native', bytes: 240 * 240 * 4, natural: '240x240', path: '/p/h-large.png' },
+    ])
+    expect(wrapper.find('[data-path="/p/h-large.png"]').text()).toContain('16384\u2009×\u200916384')
+    // Its header read, the engine never decodes it: the one decode is the photograph's.
+    expect(state.core.calls.filter((call) => call.path === '/p/h-large.png').map((call) => call.name)).toEqual(['disk_read', 'thumbnail_render'])
+    expect(engine.bitmaps).toHaveLength(1)
+    // Told handed while its bytes were read, then drawn: nothing of it is left in the engine.
+    const told = (what) => state.reports.flatMap((report) => report[what]).filter((path) => path === '/p/h-large.png')
+    await vi.waitFor(() => expect(told('drawn')).toHaveLength(told('handed').length))
+    expect(bucketRow().note).toBe('1 native, 1 page, 0 img, 0 refused')
+  })
+
   it('sizes an img tile once the engine has read it, and refuses one it cannot show', async () => {
     mountFlow(['/p/b.gif', '/p/g.gif', '/p/a.jpg'])
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())

@@ -156,6 +156,11 @@ export function makeFlow(files, settings, {
   // The picture is told to the core as handed to the engine while the cache
   // reads it, so that the report costs the sheet no wait of its own, and as
   // drawn once the job is over (engine_handover.js).
+  //
+  // A picture whose header shows it too large for the engine to decode
+  // without holding gigabytes (the cache's `atSize`, drawn_at_size.js) is
+  // drawn by the core instead, as a native tile: four workers decoding
+  // 16384 by 16384 PNGs whole held four gigabytes in the web process.
   async function pageJob(tile) {
     if (discarded) return
     const begun = now()
@@ -168,6 +173,11 @@ export function makeFlow(files, settings, {
       if (isGone(canvasOf(tile))) return
       if (record.error) {
         refuse(tile, reasonOf(record.error))
+        return
+      }
+      if (record.atSize) {
+        tile.kind = 'native'
+        await govern(coreResource, () => nativeJob(tile))
         return
       }
       release = await handing
@@ -191,7 +201,10 @@ export function makeFlow(files, settings, {
       refuse(tile, reasonOf(failure))
     } finally {
       cacheRelease(tile.path, flowHolder)
-      ;(release ?? (await handing.catch(() => undefined)))?.()
+      // A job that ended before the engine got the picture lets it go once
+      // the hand-over is through, without waiting for it.
+      if (release) release()
+      else handing.then((done) => done(), () => {})
     }
   }
 
