@@ -86,6 +86,14 @@ SheetState sheet_state(Session& page, const std::vector<std::string>& paths) {
   return state;
 }
 
+// Pages down to the end and brings the cell of `path` into the middle of the
+// view: the page's end holds the folders the pager reads after this one.
+void page_down_to(SheetWindow& sheet, const std::string& path) {
+  sheet.desktop.run("xdotool windowactivate --sync " + sheet.window + " key End 2>/dev/null");
+  sheet.page->script("document.querySelector('[data-path=' + CSS.escape(" + nlohmann::json(path).dump() +
+                     ") + ']')?.scrollIntoView({block: 'center'}); return 0");
+}
+
 // Asks where the sheet stands every 250 ms until each path is drawn or left
 // out, and the captions count every one left out, or `limit` has passed;
 // each question times the page's answer.
@@ -261,7 +269,7 @@ TEST(SheetDrawings, a_drawing_after_240_photographs_paged_down_to_ends_no_web_pr
   const auto photos = photographs(sheet.folder, "", 240);
   ASSERT_TRUE(eventually([&] { return sheet_state(*sheet.page, photos).drawn.size() > 12; }, 120s))
       << "the first photographs were never drawn";
-  sheet.desktop.run("xdotool windowactivate --sync " + sheet.window + " key End 2>/dev/null");
+  page_down_to(sheet, drawing.string());
   auto paths = photos;
   paths.push_back(drawing.string());
   const auto [watched, log] = watched_and_closed(sheet, "after 240 photographs", paths);
@@ -356,7 +364,7 @@ TEST(SheetPictures, an_animated_gif_is_in_the_engine_once_paged_to_and_while_it_
   const std::string cell = "document.querySelector('[data-path=' + CSS.escape(" + nlohmann::json(gif).dump() + ") + ']')";
   EXPECT_EQ(sheet.page->script("return " + cell + "?.querySelector('img') ? 'an image' : 'none'"), "none")
       << "the GIF off screen was given to the engine";
-  sheet.desktop.run("xdotool windowactivate --sync " + sheet.window + " key End 2>/dev/null");
+  page_down_to(sheet, gif.string());
   ASSERT_TRUE(eventually([&] { return sheet.page->script("return Boolean(" + cell + "?.querySelector('img[style]'))") == true; }, 120s))
       << "the GIF paged to was never shown";
   std::this_thread::sleep_for(2s);  // painted, and animating
