@@ -210,11 +210,18 @@ describe('a raster picture too large for the engine', () => {
 })
 
 describe('a picture on the screen', () => {
-  it('shown while it decodes stays in the engine, on one hand-over, until it has been painted', async () => {
-    const holding = cache.cacheHold('/p/a.jpg', 'DiamondTable')
-    const screen = cache.cacheOnScreen('/p/a.jpg')
+  // Holds the picture for the table and puts it on the screen: answers the
+  // screen's handle once the engine may paint it.
+  async function shownForTheTable(path) {
+    const holding = cache.cacheHold(path, 'DiamondTable')
+    const screen = cache.cacheOnScreen(path)
     await holding
     await screen.ready
+    return screen
+  }
+
+  it('shown while it decodes stays in the engine, on one hand-over, until it has been painted', async () => {
+    const screen = await shownForTheTable('/p/a.jpg')
     expect(inEngine()).toBe(1)
     screen.painted()
     expect(inEngine()).toBe(0)
@@ -245,10 +252,7 @@ describe('a picture on the screen', () => {
   })
 
   it('that animates stays in the engine for as long as it is shown', async () => {
-    const holding = cache.cacheHold('/p/b-animated.gif', 'DiamondTable')
-    const screen = cache.cacheOnScreen('/p/b-animated.gif')
-    await holding
-    await screen.ready
+    const screen = await shownForTheTable('/p/b-animated.gif')
     screen.painted()
     await settle()
     expect(inEngine()).toBe(1)
@@ -259,10 +263,7 @@ describe('a picture on the screen', () => {
   })
 
   it('that animates is settled once its frames have played through: named by an ending, keeping no suspect waiting', async () => {
-    const holding = cache.cacheHold('/p/c-animated.gif', 'DiamondTable')
-    const screen = cache.cacheOnScreen('/p/c-animated.gif')
-    await holding
-    await screen.ready
+    const screen = await shownForTheTable('/p/c-animated.gif')
     screen.painted()
     screen.played()
     expect(inEngine()).toBe(0)
@@ -292,10 +293,7 @@ describe('a picture on the screen', () => {
   })
 
   it('leaves the engine when its last holder lets it go, shown or not', async () => {
-    const holding = cache.cacheHold('/p/b-animated.gif', 'DiamondTable')
-    const screen = cache.cacheOnScreen('/p/b-animated.gif')
-    await holding
-    await screen.ready
+    const screen = await shownForTheTable('/p/b-animated.gif')
     cache.cacheRelease('/p/b-animated.gif', 'DiamondTable')
     expect(inEngine()).toBe(0)
     screen.hidden() // after the release: nothing more to give back
