@@ -126,6 +126,22 @@ Watched watch_until_settled(Session& page, const std::vector<std::string>& paths
   return watched;
 }
 
+// How the log's last thumb row of `path` says it was made: its hit
+// ("native", "img", "page"), or "refused, {reason}".
+std::string outcome_of(const std::string& log, const std::string& path) {
+  std::string outcome = "no thumb row";
+  for (const auto& [number, row] : lines_with(log, " " + path)) {
+    std::istringstream cells(row);
+    std::string window, time, what, seq, index, dir, hit;
+    cells >> window >> time >> what >> seq >> index >> dir >> hit;
+    if (what != "thumb") continue;
+    const auto after = row.find(" " + path) + path.size() + 1;
+    const std::string note = row.substr(std::min(row.size(), row.find_first_not_of(' ', after)));
+    outcome = hit == "refused" ? "refused, " + note : hit;
+  }
+  return outcome;
+}
+
 // What every drawing scenario must show, from the watch and the log: no web
 // process ended, the page answered within 3 s throughout, the photographs
 // were drawn, and each drawing was drawn by the core or refused with the
@@ -147,6 +163,7 @@ void expect_drawn_or_refused_by_the_core(const Watched& watched, const std::stri
     const bool refused = thumb_after(log, 0, drawing, " refused ") &&
                          thumb_after(log, 0, drawing, "  thumbnail: " + drawing + ": ");
     EXPECT_TRUE(drawn || refused) << drawing << " was neither drawn nor refused by the core\n" << log;
+    std::cout << fs::path(drawing).filename().string() << ": " << outcome_of(log, drawing) << "\n";
     EXPECT_FALSE(thumb_after(log, 0, drawing, "the web view ended while drawing it")) << log;
   }
 }
