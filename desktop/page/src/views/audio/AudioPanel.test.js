@@ -61,10 +61,11 @@ describe('the audio panel', () => {
     expect(buttons(wrapper).Fit.attributes('aria-pressed')).toBe('false')
   })
 
-  it('plays a dropped file, shows it, and enables Play and Stop', async () => {
+  it('plays a dropped file, shows it once it plays, and enables Play and Stop', async () => {
     wrapper = mount(AudioPanel, { attachTo: document.body })
     await wrapper.vm.start()
     await wrapper.vm.started
+    Object.assign(core.properties, { 'playlist-playing-pos': '0', 'time-pos': '0.5' })
     await wrapper.vm.onDrop('/music/a song.flac')
     await flushPromises()
     expect(wrapper.text()).toContain('/music/a song.flac')
