@@ -79,10 +79,10 @@ export function audioPanel(view) {
   let soundless = false // the null output has been named
   let asks = 0
   let loads = 0 // counts loads; a newer one, Stop or the end of the view ends the watch of the one before
-  // The file loadfile has answered for that does not play yet: it becomes
-  // the panel's file once it plays, and a refused one never does. Until then
-  // no time is shown, as the last file's may still read for a moment.
-  let pending = ''
+  // {path, load}: the file loadfile has answered for that does not play yet.
+  // It becomes the panel's file once it plays, and a refused one never does.
+  // Until then no time is shown, as the last file's may still read a moment.
+  let pending
   let ended = false
   let stopWatching = () => {}
   let stopListening = () => {}
@@ -135,11 +135,16 @@ export function audioPanel(view) {
 
   async function poll() {
     try {
+      // In turn: once the playlist's file is the one playing, a time is its
+      // own and no longer the last file's.
+      const loading = pending
+      const begun = loading !== undefined && (await mediaRead('playlist-playing-pos')) === '0'
       const [position, duration, pause] = await Promise.all(['time-pos', 'duration', 'pause'].map(mediaRead))
-      state.timeText = position !== '' && pending === '' ? `${secondsClock(position)} / ${secondsClock(duration)}` : ''
+      if (begun && position !== '') endLoad(loading.load, true)
+      state.timeText = position !== '' && !pending ? `${secondsClock(position)} / ${secondsClock(duration)}` : ''
       state.paused = pause
       if (!(await measure()) && shown) await reset()
-      if (position !== '' && pending === '' && state.path !== reported) {
+      if (position !== '' && !pending && state.path !== reported) {
         reported = state.path
         const path = state.path
         const [format, hwdec, configured, dropped, output] = await Promise.all(
@@ -249,27 +254,31 @@ export function audioPanel(view) {
       // and its watch, as they were.
       loads += 1
       load = loads
-      pending = path
+      pending = { path, load }
       await mediaSend(['set', 'pause', 'no'])
       logLine(`audio: loadfile answered in ${since(began)} ms, ${path}`)
     } catch (error) {
-      if (current()) pending = ''
+      endLoad(load, false)
       failure(loading(path), error)
       return
     }
     waitForSize(undefined).catch((error) => failure(loading(path), error))
     watchLoad(path, current).then(
-      (plays) => {
-        if (!current()) return
-        pending = ''
-        if (plays) state.path = path
-      },
+      (plays) => endLoad(load, plays),
       (error) => {
         if (!current()) return
-        pending = ''
+        endLoad(load, false)
         failure(loading(path), error)
       },
     )
+  }
+
+  // Ends the load under way when it is this one: a file that plays becomes
+  // the panel's file.
+  function endLoad(load, plays) {
+    if (pending?.load !== load) return
+    if (plays) state.path = pending.path
+    pending = undefined
   }
 
   // Watches a load that loadfile has answered until the file plays (true) or
@@ -296,7 +305,7 @@ export function audioPanel(view) {
 
   async function stop() {
     loads += 1
-    pending = ''
+    pending = undefined
     try {
       await mediaSend(['stop'])
       await reset()

@@ -1,12 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 // A fake core: every command is recorded; media_read answers from
-// `properties`, the others from `answers` (a function may throw).
+// `properties`, the others from `answers` (a function may throw, and a
+// property may be a function giving the answer).
 const core = vi.hoisted(() => ({ calls: [], answers: {}, properties: {}, listeners: {}, lines: [] }))
 vi.mock('../../bridge.js', () => ({
   invoke: async (name, args) => {
     core.calls.push([name, args])
-    if (name === 'media_read') return core.properties[args.name] ?? ''
+    if (name === 'media_read') {
+      const value = core.properties[args.name]
+      return typeof value === 'function' ? value() : value ?? ''
+    }
     const answer = core.answers[name]
     return typeof answer === 'function' ? answer(args) : answer ?? null
   },
@@ -418,6 +422,25 @@ describe('a load the library gives up on', () => {
     expect(view.panel.state).toMatchObject({ path: '/clips/b.mp3', timeText: '0\'00"250 / 0\'05"000' })
     expect(core.lines.filter((line) => line.startsWith('audio: playing')).map((line) => line.split(':')[1])).toEqual([
       ' playing /clips/a.mp3', ' playing /clips/b.mp3',
+    ])
+  })
+
+  it('the poll that first shows a new file\'s time makes it the panel\'s file, though the watch lags', async () => {
+    const view = fakeView()
+    await started(view)
+    loading('/clips/b.mp3')
+    core.properties['playlist/0/filename'] = () => new Promise(() => {})
+    await view.panel.onDrop('/clips/b.mp3')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(view.panel.state).toMatchObject({ path: '', timeText: '' })
+    expect(core.lines.filter((line) => line.startsWith('audio: playing'))).toEqual([])
+
+    playing()
+    core.properties['playlist-playing-pos'] = '0'
+    await vi.advanceTimersByTimeAsync(600)
+    expect(view.panel.state).toMatchObject({ path: '/clips/b.mp3', timeText: '0\'01"500 / 0\'05"000' })
+    expect(core.lines.filter((line) => line.startsWith('audio: playing'))).toEqual([
+      expect.stringMatching(/^audio: playing \/clips\/b\.mp3: /),
     ])
   })
 
