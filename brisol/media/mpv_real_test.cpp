@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "brisol/media/mpv_load.h"
 #include "brisol/media/mpv_probe.h"
 #include "brisol/media/mpv_versions.h"
+#include "tarvo/listing/test_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -214,14 +213,7 @@ TEST_F(RealMpv, a_fifo_a_socket_or_a_device_is_refused_before_the_library_sees_i
   fs::create_directories(folder);
   ASSERT_EQ(::mkfifo((folder / "pipe.mp3").c_str(), 0600), 0);
   fs::create_symlink(folder / "pipe.mp3", folder / "to-pipe.srt");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = (folder / "s.wav").string();
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(listener);
+  ASSERT_TRUE(tarvo::testing::make_socket_file((folder / "s.wav").string()));
   const std::pair<fs::path, std::string> cases[] = {
       {folder / "pipe.mp3", "media: not a regular file but a FIFO"},
       {folder / "to-pipe.srt", "media: not a regular file but a FIFO"},

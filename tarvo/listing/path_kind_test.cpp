@@ -1,11 +1,7 @@
 #include "tarvo/listing/path_kind.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include "plim/unique_fd.h"
 #include "tarvo/listing/system_path.h"
 #include "tarvo/listing/test_tree.h"
 
@@ -14,23 +10,12 @@ namespace {
 
 using testing::TempTree;
 
-// A socket bound at the path, which stays behind as a socket file.
-void bind_socket(const std::string& path) {
-  plim::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  ASSERT_GE(fd.get(), 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-}
-
 TEST(PathKind, tells_each_kind_through_links_and_names_the_special_files) {
   TempTree tree;
   const std::string file = tree.file("tone.wav", "RIFF");
   tree.folder("clips");
   const std::string fifo = tree.fifo("pipe.mp3");
-  bind_socket(tree.path("s"));
+  tree.socket_file("s");
   tree.link("to-pipe.srt", fifo);
   tree.link("to-file", file);
   tree.link("to-null", "/dev/null");

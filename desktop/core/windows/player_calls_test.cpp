@@ -4,15 +4,14 @@
 #include "desktop/core/windows/player_calls.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "brisol/media/mpv_text.h"
+#include "tarvo/listing/test_tree.h"
 
 namespace desktop {
 namespace {
@@ -122,14 +121,7 @@ TEST_F(Files, any_other_command_is_refused_before_the_library_sees_it) {
   const std::string not_taken = " is not a command the player takes";
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
   fs::create_symlink(folder / "pipe", folder / "to-pipe.srt");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = (folder / "socket").string();
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(listener);
+  ASSERT_TRUE(tarvo::testing::make_socket_file((folder / "socket").string()));
   const Case cases[] = {
       {{"run", "/bin/sh", "-c", "touch /tmp/x"}, R"(media_send: "run /bin/sh -c touch /tmp/x")" + not_taken},
       {{"subprocess", "/bin/sh"}, R"(media_send: "subprocess /bin/sh")" + not_taken},
