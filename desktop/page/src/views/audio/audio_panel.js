@@ -54,6 +54,7 @@ export function audioPanel(view) {
     versions: '',
     failures: '',
     path: '',
+    loading: false, // a load is under way: Stop may end it
     timeText: '',
     paused: '',
     square: false,
@@ -255,6 +256,7 @@ export function audioPanel(view) {
       loads += 1
       load = loads
       pending = { path, load }
+      state.loading = true
       await mediaSend(['set', 'pause', 'no'])
       logLine(`audio: loadfile answered in ${since(began)} ms, ${path}`)
     } catch (error) {
@@ -279,6 +281,7 @@ export function audioPanel(view) {
     if (pending?.load !== load) return
     if (plays) state.path = pending.path
     pending = undefined
+    state.loading = false
   }
 
   // Watches a load that loadfile has answered until the file plays (true) or
@@ -303,9 +306,13 @@ export function audioPanel(view) {
 
   const onDrop = (path) => play(path)
 
+  // A load under way that Stop ends leaves its file the panel's, for Play to
+  // start again.
   async function stop() {
     loads += 1
+    if (pending) state.path = pending.path
     pending = undefined
+    state.loading = false
     try {
       await mediaSend(['stop'])
       await reset()

@@ -444,6 +444,21 @@ describe('a load the library gives up on', () => {
     ])
   })
 
+  it('Stop ends a load under way and leaves its file for Play to start again', async () => {
+    const view = fakeView()
+    await started(view)
+    loading('/clips/b.mp4')
+    await view.panel.onDrop('/clips/b.mp4')
+    await vi.advanceTimersByTimeAsync(500)
+    expect(view.panel.state).toMatchObject({ path: '', loading: true })
+    await view.panel.stop()
+    expect(view.panel.state).toMatchObject({ path: '/clips/b.mp4', loading: false, timeText: '' })
+    core.calls = []
+    await view.panel.play()
+    expect(sent()).toContainEqual(['loadfile', '/clips/b.mp4'])
+    expect(view.panel.state.loading).toBe(true)
+  })
+
   it('Stop ends the watch: the emptied playlist is no failure', async () => {
     const view = fakeView()
     await started(view)
