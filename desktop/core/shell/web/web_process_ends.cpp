@@ -131,6 +131,8 @@ void stop_restarting(ShellWindow& window) {
   window.restart_timer = 0;
 }
 
+bool has_page(const ShellWindow& window) { return window.message == nullptr && !window.watchdog.page_down; }
+
 void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProcessTerminationReason reason) {
   ShellWindow* window = shell.window_named(label);
   if (window == nullptr || window->message != nullptr) return;
@@ -148,6 +150,12 @@ void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProce
                                    ended, page_ending_again_within.count()));
     let_go_of_window(shell.app(), label);
     show_message(shell, *window);
+    return;
+  }
+  // A window on its way out (waiting for its page's last lines, which went
+  // with the web process) starts no page again.
+  if (window->closing) {
+    process_log().line(ended + " as the window closes");
     return;
   }
   process_log().line(after.pause.count() == 0

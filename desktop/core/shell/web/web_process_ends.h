@@ -27,6 +27,10 @@ void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProce
 // The window goes: a pause before its page starts again ends with it.
 void stop_restarting(ShellWindow& window);
 
+// Whether the window has a page to ask for anything: none once it was given
+// up, nor in the pause before its page starts again.
+bool has_page(const ShellWindow& window);
+
 // The message shown in place of a page that was given up after it stopped
 // twice within a minute.
 std::string page_given_up_text(const std::string& product_name);
