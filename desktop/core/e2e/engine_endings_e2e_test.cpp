@@ -191,6 +191,20 @@ bool photographs_drawn(Session& page) {
   return drawn;
 }
 
+// The Desktop folder of twelve photographs, and settings that keep the log.
+bool photographs_on_the_desktop(const Desktop& desktop) {
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  return !desktop.ready() || make_photographs(desktop.home() / "Desktop");
+}
+
+// The window, once its sheet shows the Desktop's photographs drawn; "" when
+// it never did.
+std::string photographs_shown(const Desktop& desktop, Session& page) {
+  const std::string window = the_window(desktop);
+  if (window.empty() || !open_desktop(page) || !photographs_drawn(page)) return {};
+  return window;
+}
+
 // The milliseconds of the day of a core line's time ("core---- hh:mm:ss.ttt ...").
 std::int64_t line_time_ms(const std::string& line) {
   const auto at = line.find("core---- ");
@@ -330,15 +344,12 @@ TEST(EngineEndings, pictures_in_the_engine_when_its_web_process_is_killed_are_it
     SCOPED_TRACE(c.what);
     Desktop desktop;
     const fs::path folder = desktop.home() / "Desktop";
-    ASSERT_TRUE(!desktop.ready() || make_photographs(folder));
-    std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+    ASSERT_TRUE(photographs_on_the_desktop(desktop));
     Session page(desktop, {});
     NEED(page);
-    const std::string window = the_window(desktop);
-    ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(open_desktop(page));
+    const std::string window = photographs_shown(desktop, page);
+    ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
     const auto all = photographs(folder);
-    ASSERT_TRUE(photographs_drawn(page)) << "the photographs were never drawn";
     nlohmann::json handed = nlohmann::json::array();
     for (const int i : c.in_the_engine) handed.push_back(all[static_cast<std::size_t>(i - 1)]);
     const auto told =
@@ -397,14 +408,11 @@ TEST(EngineEndings,
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
   Desktop desktop;
   const fs::path folder = desktop.home() / "Desktop";
-  ASSERT_TRUE(!desktop.ready() || make_photographs(folder));
-  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
   Session page(desktop, {});
   NEED(page);
-  const std::string window = the_window(desktop);
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(open_desktop(page));
-  ASSERT_TRUE(photographs_drawn(page)) << "the photographs were never drawn";
+  const std::string window = photographs_shown(desktop, page);
+  ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
   const std::string held = photographs(folder)[3];
   const auto told =
       page.script("return await window.vamu.shell('page.pictures', {handed: ['" + held + "']})");
@@ -449,7 +457,7 @@ TEST(EngineEndings, twenty_pictures_that_end_the_engine_in_one_folder_never_give
   if (!fs::exists(engine_crashers())) GTEST_SKIP() << "the engine crashers are not at " << engine_crashers();
   Desktop desktop;
   const fs::path folder = desktop.home() / "Desktop";
-  ASSERT_TRUE(!desktop.ready() || make_photographs(folder));
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
   std::vector<std::string> crashers;
   for (int i = 1; i <= 20; ++i) {
     char name[32];
@@ -457,7 +465,6 @@ TEST(EngineEndings, twenty_pictures_that_end_the_engine_in_one_folder_never_give
     crashers.push_back((folder / name).string());
     if (desktop.ready()) fs::copy_file(engine_crashers() / "syntax_num_frames_invalid.png", crashers.back());
   }
-  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
   const DrivenProgram program = launch_driven(desktop);
   auto page = std::make_unique<Session>(program);
   NEED(*page);
@@ -562,15 +569,11 @@ TEST(EngineEndings, twenty_pictures_that_end_the_engine_in_one_folder_never_give
 TEST(EngineEndings, a_page_that_takes_memory_and_answers_nothing_is_ended_early_and_starts_again) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
   Desktop desktop;
-  const fs::path folder = desktop.home() / "Desktop";
-  ASSERT_TRUE(!desktop.ready() || make_photographs(folder));
-  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
   Session page(desktop, {});
   NEED(page);
-  const std::string window = the_window(desktop);
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(open_desktop(page));
-  ASSERT_TRUE(photographs_drawn(page)) << "the photographs were never drawn";
+  const std::string window = photographs_shown(desktop, page);
+  ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
   const auto before = page.web_processes();
   ASSERT_EQ(before.size(), 1u);
   // 8 MB every 40 ms, kept, and the page never yields, from a moment after
