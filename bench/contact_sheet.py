@@ -351,6 +351,21 @@ def thumbnailer(photos, scratch):
     return {'rate': len(photos) / four, 'one': one * 1000}
 
 
+def resting(weigh, seconds=30):
+    """The lowest of `weigh()` taken each second for `seconds`: what the web
+    process keeps once the engine has let go of what the last filling left.
+    It lets go some seconds after a filling ends (about ten on this machine,
+    later on a busy one), after a plateau on which two weighings agree, so a
+    weighing soon after the filling counts what is about to go, as much as
+    a third of it, and a ratio of two such weighings says more of when the
+    engine let go than of what the page keeps."""
+    lowest = weigh()
+    for _ in range(seconds):
+        time.sleep(1)
+        lowest = min(lowest, weigh())
+    return lowest
+
+
 def case_pages(root, display, turns=10):
     smalls = sorted(glob.glob(os.path.join(pictures, 'pngs', '*.png')))
     folders = {'': smalls}
@@ -379,8 +394,7 @@ def case_pages(root, display, turns=10):
     start = session.click('.myWelcomeButton', 'Desktop')
     tiles = fill(None)
     first_page = now_ms() - start
-    time.sleep(1)
-    memory_first = session.script(RENDERER)
+    memory_first = resting(lambda: session.script(RENDERER))
     for _ in range(turns):
         ready = wait_for(lambda: session.script(
             "const next = document.querySelectorAll('.myPagerButton')[1]; return next && !next.disabled"), 120, 0.1)
@@ -388,8 +402,7 @@ def case_pages(root, display, turns=10):
             sys.exit('contact-sheet: Next never became ready')
         session.click('.myPagerButton', 'Next \u203a')
         tiles = fill(tiles['first'])
-    time.sleep(1)
-    memory_last = session.script(RENDERER)
+    memory_last = resting(lambda: session.script(RENDERER))
     heard = session.script('return window.benchKeys')
     session.close()
     if len(heard) != len(sent):

@@ -111,6 +111,23 @@ std::uint64_t process_memory(const std::string& root, std::uint32_t pid) {
   return 0;
 }
 
+std::optional<std::uint64_t> resident_memory(const std::string& root, std::uint32_t pid) {
+  auto statm = read_small_file(proc_path(root, pid, "statm"), 4096);
+  if (!statm) return std::nullopt;
+  // Pages: the whole size, then the resident ones.
+  std::string_view text = *statm;
+  const std::size_t gap = text.find(' ');
+  if (gap == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(gap + 1);
+  std::uint64_t pages = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pages);
+  const bool whole = end == text.data() + text.size() || *end == ' ' || *end == '\n';
+  if (error != std::errc() || end == text.data() || !whole) return std::nullopt;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0 || pages > UINT64_MAX / static_cast<std::uint64_t>(page)) return std::nullopt;
+  return pages * static_cast<std::uint64_t>(page);
+}
+
 std::optional<std::string_view> webview_process_kind(std::string_view program) {
   for (const Helper& helper : helpers) {
     if (helper.program == program) return helper.kind;

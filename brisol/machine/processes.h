@@ -20,6 +20,11 @@ namespace brisol {
 // whole resident set, else 0.
 std::uint64_t process_memory(const std::string& root, std::uint32_t pid);
 
+// The bytes of a process's resident set, from its statm, which the kernel
+// answers from counters: a process busy with its memory holds no reader up,
+// as it can the smaps readers. None when the process ended or will not say.
+std::optional<std::uint64_t> resident_memory(const std::string& root, std::uint32_t pid);
+
 struct WebViewProcess {
   std::string kind;  // "renderer", "utility", "gpu"
   std::uint32_t pid = 0;

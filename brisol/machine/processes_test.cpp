@@ -41,6 +41,31 @@ TEST(ProcessMemory, private_pages_then_the_resident_set_then_zero) {
   EXPECT_GT(process_memory("/", static_cast<std::uint32_t>(::getpid())), 0u);
 }
 
+TEST(ResidentMemory, the_second_figure_of_statm_in_pages) {
+  FixtureTree tree;
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const struct {
+    const char* statm;
+    std::optional<std::uint64_t> bytes;
+  } cases[] = {
+      {"1000 250 40 1 0 300 0\n", 250 * page},
+      {"1000 0 0 1 0 300 0\n", 0},
+      {"1000 7\n", 7 * page},
+      {"1000\n", std::nullopt},
+      {"1000 x 40\n", std::nullopt},
+      {"1000 25x 40\n", std::nullopt},
+      {"1 99999999999999999999 0\n", std::nullopt},
+  };
+  std::uint32_t pid = 100;
+  for (const auto& c : cases) {
+    tree.write("proc/" + std::to_string(pid) + "/statm", c.statm);
+    EXPECT_EQ(resident_memory(tree.root(), pid), c.bytes) << c.statm;
+    ++pid;
+  }
+  EXPECT_EQ(resident_memory(tree.root(), 999), std::nullopt) << "a process that ended";
+  EXPECT_GT(resident_memory("/", static_cast<std::uint32_t>(::getpid())).value_or(0), 0u);
+}
+
 TEST(WebViewProcesses, helpers_among_the_descendants_by_program_name) {
   FixtureTree tree;
   // 100 is us; 200 the sandbox launcher; 300 and 301 its children; 400 not ours.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "brisol/media/media_source.h"
 #include "brisol/media/mpv_load.h"
 #include "brisol/media/mpv_text.h"
 
@@ -139,11 +140,12 @@ FrameTry grab_when_shown(const MpvApi& api, mpv_handle* handle, Deadline deadlin
   }
 }
 
-FrameTry frame_try(const MpvApi& api, const std::string& path, const std::string& start, double back,
-                   Deadline deadline, double seconds) {
-  OptionPairs options{{"aid", "no"},    {"sid", "no"},     {"vo", "null"},   {"pause", "yes"},
+FrameTry frame_try(const MpvApi& api, const std::string& path, const OptionPairs& source,
+                   const std::string& start, double back, Deadline deadline, double seconds) {
+  OptionPairs options{{"aid", "no"},   {"sid", "no"},      {"vo", "null"},  {"pause", "yes"},
                       {"hwdec", "no"}, {"hr-seek", "yes"}, {"start", start}};
   if (back > 0) options.emplace_back("hr-seek-demuxer-offset", plain_decimal(back));
+  options.insert(options.end(), source.begin(), source.end());
   auto handle = mpv_make(api, options);
   if (!handle) return {plim::failure(std::move(handle.error()))};
   const auto outcome =
@@ -214,12 +216,14 @@ plim::Result<std::string> frame_at(const MpvApi& api, const std::string& path, d
   }
   auto deadline = deadline_after(seconds);
   if (!deadline) return plim::failure(std::move(deadline.error()));
+  const auto source = source_options(path);
+  if (!source) return plim::failure(std::move(source.error()));
   const std::string start = plain_decimal(at == 0 ? 0.0 : at);
   // The first try seeks as the library does; each later one moves the seek
   // four times further back, the last from the start of the file.
   double back = 0;
   for (;;) {
-    FrameTry tried = frame_try(api, path, start, back, *deadline, seconds);
+    FrameTry tried = frame_try(api, path, *source, start, back, *deadline, seconds);
     if (!tried.no_frame || back >= at) return std::move(tried.reply);
     back = back == 0 ? first_step_back : back * 4;
   }

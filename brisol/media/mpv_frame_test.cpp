@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "brisol/media/mpv_load.h"
 #include "brisol/media/testing/fake_mpv.h"
 
 namespace brisol {
@@ -183,7 +184,7 @@ TEST_F(FrameAt, sets_the_frame_options_in_order_after_the_base_and_quiet_ones) {
                                       "cover-art-auto=no",
                                       "audio-display=no",
                                       "ytdl=no",
-                                      "demuxer-lavf-o=protocol_whitelist=file",
+                                      "demuxer-lavf-o=" + local_only_options()[1].second,
                                       "stream-lavf-o=protocol_whitelist=file",
                                       "aid=no",
                                       "sid=no",
@@ -299,10 +300,8 @@ TEST_F(FrameAt, a_file_that_ends_with_no_frame_is_asked_again_with_the_seek_furt
     std::vector<std::string> backs;
     std::string answer;
   };
-  const std::vector<FakeEvent> ends_after_restart{{MPV_EVENT_START_FILE},
-                                                  {MPV_EVENT_FILE_LOADED},
-                                                  {MPV_EVENT_PLAYBACK_RESTART},
-                                                  {MPV_EVENT_END_FILE}};
+  const std::vector<FakeEvent> ends_after_restart{
+      {MPV_EVENT_START_FILE}, {MPV_EVENT_FILE_LOADED}, {MPV_EVENT_PLAYBACK_RESTART}, {MPV_EVENT_END_FILE}};
   const std::vector<FakeEvent> ends_before_restart{
       {MPV_EVENT_START_FILE},
       {MPV_EVENT_FILE_LOADED},
@@ -310,13 +309,17 @@ TEST_F(FrameAt, a_file_that_ends_with_no_frame_is_asked_again_with_the_seek_furt
   const Case cases[] = {
       {"the second try shows it", ends_after_restart, 2, {"", "2"}, "frame"},
       {"no try shows it", ends_after_restart, 0, {"", "2", "8"}, "screenshot-raw: error running command"},
-      {"no try plays", ends_before_restart, 0, {"", "2", "8"},
+      {"no try plays",
+       ends_before_restart,
+       0,
+       {"", "2", "8"},
        "the media library could not open it: no audio or video data played"},
   };
   for (const Case& c : cases) {
     SetUp();
     fake_mpv().events.clear();
-    for (int i = 0; i < 3; ++i) fake_mpv().events.insert(fake_mpv().events.end(), c.one_try.begin(), c.one_try.end());
+    for (int i = 0; i < 3; ++i)
+      fake_mpv().events.insert(fake_mpv().events.end(), c.one_try.begin(), c.one_try.end());
     FrameMap map(1, 1, 4, counting(4), "rgba");
     fake_mpv().command_ret_result = [&](const std::vector<std::string>&, mpv_node* n) {
       if (fake_mpv().made_now() != c.good_try) return static_cast<int>(MPV_ERROR_COMMAND);
@@ -335,7 +338,8 @@ TEST_F(FrameAt, a_file_that_ends_with_no_frame_is_asked_again_with_the_seek_furt
         backs.emplace_back();
       }
       if (call.starts_with("destroy ")) --alive;
-      if (call.find(" hr-seek-demuxer-offset=") != std::string::npos) backs.back() = call.substr(call.find('=') + 1);
+      if (call.find(" hr-seek-demuxer-offset=") != std::string::npos)
+        backs.back() = call.substr(call.find('=') + 1);
       if (call.find(" start=") != std::string::npos) starts.push_back(call.substr(call.find('=') + 1));
     }
     EXPECT_EQ(backs, c.backs) << c.what;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -57,16 +58,81 @@ const OptionPairs& quiet_options() {
   return options;
 }
 
+// The demuxers of single media files that the file-type table plays, by
+// their FFmpeg names (measured with FFmpeg 5.1 on a file of each type).
+// Those that open other files are left out: the concat list, HLS and DASH
+// manifests, image sequences, IMF compositions, and every playlist and text
+// format; whatever else a file probes as is refused as unrecognised. A list
+// of those allowed, not of those refused: a later FFmpeg's new demuxer stays
+// out until it is added here.
+const std::vector<std::string_view>& single_file_formats() {
+  static const std::vector<std::string_view> formats{
+      // video containers (mov also holds mp4, m4a, 3gp and their kin)
+      "mov",
+      "matroska",
+      "avi",
+      "asf",
+      "asf_o",
+      "flv",
+      "live_flv",
+      "mpeg",
+      "mpegts",
+      "mpegvideo",
+      "m4v",
+      "ogg",
+      "rm",
+      "dv",
+      "nsv",
+      "bink",
+      "wtv",
+      // sound
+      "wav",
+      "w64",
+      "aiff",
+      "mp3",
+      "aac",
+      "loas",
+      "flac",
+      "ac3",
+      "eac3",
+      "dts",
+      "dtshd",
+      "ape",
+      "wv",
+      "amr",
+      "amrnb",
+      "amrwb",
+      "au",
+      "voc",
+  };
+  return formats;
+}
+
+namespace {
+std::string lavf_demuxer_options() {
+  std::string list;
+  for (const std::string_view name : single_file_formats()) {
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  // The brackets keep the list's commas inside the one value.
+  return "protocol_whitelist=file,format_whitelist=[" + list + "]";
+}
+}  // namespace
+
 // Measured with libmpv 0.35.1: a playlist, an HLS list, a PLS list or an
 // EDL text (under any name) is followed to the web addresses it names unless
 // references are off (the base options turn them off), and a session
 // description (SDP) has the library bind UDP on every interface and wait for
 // packets until the deadline. The demuxers and the streams of the library's
-// FFmpeg take no protocol but local files, which ends the latter at once.
+// FFmpeg take no protocol but local files, which ends the latter at once,
+// and the demuxers only the formats of single files: an FFmpeg concat list
+// is no reference to the library, and one naming a FIFO held its load for
+// ever.
 const OptionPairs& local_only_options() {
   static const OptionPairs options{
       {"ytdl", "no"},
-      {"demuxer-lavf-o", "protocol_whitelist=file"},
+      {"demuxer-lavf-o", lavf_demuxer_options()},
       {"stream-lavf-o", "protocol_whitelist=file"},
   };
   return options;
@@ -80,7 +146,8 @@ plim::Result<mpv_handle*> mpv_make(const MpvApi& api, const OptionPairs& extra) 
   };
   // Every text is checked before the library is asked for anything.
   std::vector<Option> strings;
-  strings.reserve(base_options().size() + quiet_options().size() + local_only_options().size() + extra.size());
+  strings.reserve(base_options().size() + quiet_options().size() + local_only_options().size() +
+                  extra.size());
   for (const auto* pairs : {&base_options(), &quiet_options(), &local_only_options(), &extra}) {
     for (const auto& [name, value] : *pairs) {
       auto c_name = c_string(name);
@@ -127,7 +194,8 @@ LoadOutcome load_and_wait(const MpvApi& api, mpv_handle* handle, const std::stri
       if (event->event_id == MPV_EVENT_END_FILE) {
         const auto* end = static_cast<const mpv_event_end_file*>(event->data);
         if (end != nullptr && end->reason == MPV_END_FILE_REASON_ERROR) {
-          return LoadFailed{"the media library could not open it: " + mpv_error_text(api, end->error), opened};
+          return LoadFailed{"the media library could not open it: " + mpv_error_text(api, end->error),
+                            opened};
         }
         return LoadFailed{"the file ended before it answered", opened};
       }

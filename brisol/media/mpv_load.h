@@ -9,6 +9,7 @@
 // never joined and allowed to outlive the job.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,11 +33,16 @@ const OptionPairs& base_options();
 const OptionPairs& quiet_options();
 
 // What every probe and frame handle gets after the quiet options, so that a
-// local file stays local: a file's bytes may name other sources (a playlist,
-// an edit list, a session description with addresses to listen on), and a
-// handle follows none of them, runs no web-video helper and reaches no
-// network. A library that refuses one of them makes no handle.
+// local file stays local and plays its own media only: a file's bytes may
+// name other sources (a playlist, an edit list, a concat list, a manifest, a
+// session description with addresses to listen on), and a handle follows
+// none of them, opens them with no demuxer but those of single files, runs
+// no web-video helper and reaches no network. A library that refuses one of
+// them makes no handle.
 const OptionPairs& local_only_options();
+
+// The FFmpeg demuxers a handle opens files with, each of a single file.
+const std::vector<std::string_view>& single_file_formats();
 
 // A handle with the base options, the quiet options, the local-only options,
 // then `extra`, each set by a call of its own, then initialised. A refused

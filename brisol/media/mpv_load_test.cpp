@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "brisol/media/mpv_probe.h"
+#include "brisol/media/mpv_text.h"
 #include "brisol/media/mpv_versions.h"
 #include "brisol/media/testing/fake_mpv.h"
 
@@ -17,6 +18,15 @@ using namespace std::chrono_literals;
 using testing::fake_api;
 using testing::fake_mpv;
 using testing::FakeEvent;
+
+// "name=value" of one of the options every handle is given to keep a file
+// local; the demuxers' list is long and is kept in one place.
+std::string local_option(std::string_view name) {
+  for (const auto& [n, v] : local_only_options()) {
+    if (n == name) return n + "=" + v;
+  }
+  return std::string(name) + "=?";
+}
 
 struct Jobs : ::testing::Test {
   void SetUp() override { fake_mpv().reset(); }
@@ -53,7 +63,7 @@ TEST_F(Jobs, a_probe_reads_its_three_properties_after_the_file_loaded) {
       "option 1 cover-art-auto=no",
       "option 1 audio-display=no",
       "option 1 ytdl=no",
-      "option 1 demuxer-lavf-o=protocol_whitelist=file",
+      "option 1 " + local_option("demuxer-lavf-o"),
       "option 1 stream-lavf-o=protocol_whitelist=file",
       "option 1 track-auto-selection=no",
       "initialize 1",
@@ -107,8 +117,12 @@ TEST_F(Jobs, making_the_handle_fails_with_the_library_words_and_destroys_it) {
       {[](auto& f) { f.option_results["ordered-chapters=no"] = MPV_ERROR_OPTION_NOT_FOUND; },
        R"(mpv_set_option_string "ordered-chapters"="no": option not found)"},
       // Without it a file's bytes could take the handle to the network.
-      {[](auto& f) { f.option_results["demuxer-lavf-o=protocol_whitelist=file"] = MPV_ERROR_OPTION_NOT_FOUND; },
-       R"(mpv_set_option_string "demuxer-lavf-o"="protocol_whitelist=file": option not found)"},
+      {[](auto& f) { f.option_results[local_option("stream-lavf-o")] = MPV_ERROR_OPTION_NOT_FOUND; },
+       R"(mpv_set_option_string "stream-lavf-o"="protocol_whitelist=file": option not found)"},
+      // Without it a file's bytes could have the handle open other files.
+      {[](auto& f) { f.option_results[local_option("demuxer-lavf-o")] = MPV_ERROR_OPTION_NOT_FOUND; },
+       "mpv_set_option_string \"demuxer-lavf-o\"=" + quoted_text(local_option("demuxer-lavf-o").substr(15)) +
+           ": option not found"},
       {[](auto& f) { f.initialize_result = MPV_ERROR_INVALID_PARAMETER; },
        "mpv_initialize: invalid parameter"},
       {[](auto& f) { f.command_result = [](auto&) { return static_cast<int>(MPV_ERROR_COMMAND); }; },
@@ -126,7 +140,8 @@ TEST_F(Jobs, making_the_handle_fails_with_the_library_words_and_destroys_it) {
 // newer one may name them otherwise) still probes; the others stay required.
 TEST_F(Jobs, a_refused_quiet_option_is_passed_over_and_the_probe_goes_on) {
   auto& f = fake_mpv();
-  for (const auto& [name, value] : quiet_options()) f.option_results[name + "=" + value] = MPV_ERROR_OPTION_NOT_FOUND;
+  for (const auto& [name, value] : quiet_options())
+    f.option_results[name + "=" + value] = MPV_ERROR_OPTION_NOT_FOUND;
   f.events = {{MPV_EVENT_START_FILE}, {MPV_EVENT_FILE_LOADED}};
   f.properties = {{"duration", "4.000000"}};
   const auto probe = mpv_probe(fake_api(), "a.mp4", 10);

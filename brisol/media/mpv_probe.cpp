@@ -1,5 +1,6 @@
 #include "brisol/media/mpv_probe.h"
 
+#include "brisol/media/media_source.h"
 #include "brisol/media/mpv_load.h"
 #include "brisol/media/mpv_text.h"
 
@@ -8,7 +9,11 @@ namespace brisol {
 plim::Result<Probe> mpv_probe(const MpvApi& api, const std::string& path, double seconds) {
   auto deadline = deadline_after(seconds);
   if (!deadline) return plim::failure(std::move(deadline.error()));
-  auto handle = mpv_make(api, {{"track-auto-selection", "no"}});
+  auto source = source_options(path);
+  if (!source) return plim::failure(std::move(source.error()));
+  OptionPairs options{{"track-auto-selection", "no"}};
+  options.insert(options.end(), source->begin(), source->end());
+  auto handle = mpv_make(api, options);
   if (!handle) return plim::failure(std::move(handle.error()));
   const auto outcome =
       load_and_wait(api, *handle, path, *deadline, {MPV_EVENT_START_FILE, MPV_EVENT_FILE_LOADED});

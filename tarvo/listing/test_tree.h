@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,19 @@
 #include <system_error>
 
 namespace tarvo::testing {
+
+// Binds a socket at `path` and closes it: the socket file stays behind.
+inline bool make_socket_file(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
 
 class TempTree {
  public:
@@ -68,6 +83,11 @@ class TempTree {
   std::string fifo(const std::string& relative) {
     const std::string p = path(relative);
     if (::mkfifo(p.c_str(), 0600) != 0) std::abort();
+    return p;
+  }
+  std::string socket_file(const std::string& relative) {
+    const std::string p = path(relative);
+    if (!make_socket_file(p)) std::abort();
     return p;
   }
 

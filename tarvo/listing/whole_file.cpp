@@ -10,6 +10,7 @@
 
 #include "plim/os_error.h"
 #include "plim/unique_fd.h"
+#include "tarvo/listing/path_kind.h"
 #include "tarvo/listing/system_path.h"
 
 namespace tarvo {
@@ -17,13 +18,12 @@ namespace {
 
 // Why a file of this mode is not read, or nothing when it may be.
 plim::Result<void> readable_kind(mode_t mode) {
-  if (S_ISREG(mode)) return {};
-  if (S_ISDIR(mode)) return plim::failure(plim::os_error_text(EISDIR));
-  if (S_ISFIFO(mode)) return plim::failure("disk: not a regular file but a FIFO");
-  if (S_ISSOCK(mode)) return plim::failure("disk: not a regular file but a socket");
-  if (S_ISCHR(mode)) return plim::failure("disk: not a regular file but a character device");
-  if (S_ISBLK(mode)) return plim::failure("disk: not a regular file but a block device");
-  return plim::failure("disk: not a regular file");
+  const PathKind kind = kind_of_mode(mode);
+  if (kind == PathKind::Regular) return {};
+  if (kind == PathKind::Folder) return plim::failure(plim::os_error_text(EISDIR));
+  const std::string_view name = special_file_name(kind);
+  if (name.empty()) return plim::failure("disk: not a regular file");
+  return plim::failure("disk: not a regular file but a " + std::string(name));
 }
 
 // Opens a regular file for reading. The kind is checked on the name first, so

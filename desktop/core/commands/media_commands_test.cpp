@@ -17,6 +17,7 @@
 #include "desktop/core/dispatch/dispatcher.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/state/app.h"
+#include "desktop/core/windows/player_calls.h"
 #include "desktop/core/windows/players.h"
 
 namespace desktop {
@@ -29,9 +30,12 @@ using brisol::testing::fake_mpv;
 constexpr const char* start_args = R"({"options":[["vid","no"],["keep-open","yes"]]})";
 
 // What the core sets after the page's options, as the stand-in library saw it.
-const std::vector<std::string> local_only{"option access-references=no", "option ytdl=no",
-                                          "option demuxer-lavf-o=protocol_whitelist=file",
-                                          "option stream-lavf-o=protocol_whitelist=file"};
+const std::vector<std::string> local_only = [] {
+  std::vector<std::string> calls;
+  for (const auto& [name, value] : player_local_only_options())
+    calls.push_back("option " + name + "=" + value);
+  return calls;
+}();
 
 // The calls of a handle made with `page` (calls as "option vid=no").
 std::vector<std::string> made_with(const std::vector<std::string>& page) {
@@ -215,9 +219,8 @@ TEST_F(Media, a_refused_command_is_named_by_its_first_text) {
   const auto before = calls_of(1).size();
   EXPECT_EQ(call("media_send", R"({"args":["run","/bin/sh","-c","touch x"]})"),
             R"(media_send: "run /bin/sh -c touch x" is not a command the player takes)");
-  EXPECT_EQ(
-      call("media_send", R"({"args":["loadfile","http://127.0.0.1:9/a.mp3"]})"),
-      R"(media_send: loadfile takes the path of a local file, not "http://127.0.0.1:9/a.mp3")");
+  EXPECT_EQ(call("media_send", R"({"args":["loadfile","http://127.0.0.1:9/a.mp3"]})"),
+            R"(media_send: loadfile takes the path of a local file, not "http://127.0.0.1:9/a.mp3")");
   EXPECT_EQ(call("media_send", R"({"args":[]})"),
             "media_send: the empty command is not a command the player takes");
   EXPECT_EQ(calls_of(1).size(), before);

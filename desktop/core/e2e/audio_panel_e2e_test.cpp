@@ -3,8 +3,12 @@
 // it, and leaving the view stops the player and drops the child window. The
 // page log, written at exit, says what happened. A dropped file that the
 // library cannot play is named with the library's reason, and a machine
-// without a sound device is told of once.
+// without a sound device is told of once. A list that names other files
+// plays nothing, and a refused file leaves the view's file as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +38,8 @@ bool make_clip(const fs::path& path, const std::string& inputs) {
 // gives as these; answers its id, or "".
 std::string window_at(const Desktop& desktop, const std::string& top, int x, int y, int width, int height) {
   const std::string tree = desktop.run("xwininfo -tree -id " + top);
-  const std::regex line("(0x[0-9a-f]+) .*\\s([0-9]+)x([0-9]+)\\+-?[0-9]+\\+-?[0-9]+\\s+\\+(-?[0-9]+)\\+(-?[0-9]+)");
+  const std::regex line(
+      "(0x[0-9a-f]+) .*\\s([0-9]+)x([0-9]+)\\+-?[0-9]+\\+-?[0-9]+\\s+\\+(-?[0-9]+)\\+(-?[0-9]+)");
   std::istringstream lines(tree);
   for (std::string text; std::getline(lines, text);) {
     std::smatch m;
@@ -54,8 +59,10 @@ Place absolute_place(const Desktop& desktop, const std::string& id) {
   const std::string info = desktop.run("xwininfo -id " + id);
   Place place;
   std::smatch m;
-  if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?[0-9]+)"))) place.x = std::stoi(m[1]);
-  if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?[0-9]+)"))) place.y = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?[0-9]+)")))
+    place.x = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?[0-9]+)")))
+    place.y = std::stoi(m[1]);
   return place;
 }
 
@@ -68,8 +75,9 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
   const fs::path tone = clips / "tone.wav";
   const fs::path clip = clips / "testsrc.mp4";
   ASSERT_TRUE(make_clip(tone, "-f lavfi -i sine=frequency=440:duration=5"));
-  ASSERT_TRUE(make_clip(clip, "-f lavfi -i testsrc=size=640x360:rate=25:duration=5 -f lavfi -i sine=duration=5 "
-                              "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
+  ASSERT_TRUE(make_clip(clip,
+                        "-f lavfi -i testsrc=size=640x360:rate=25:duration=5 -f lavfi -i sine=duration=5 "
+                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
   std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
 
   Session page(desktop, {tone.string()});
@@ -116,16 +124,21 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
   ASSERT_TRUE(eventually([&] {
     surface = window_at(desktop, top, origin.x + x, origin.y + y, width, height);
     return !surface.empty();
-  })) << box.dump() << "\n" << desktop.run("xwininfo -tree -id " + top);
+  })) << box.dump()
+      << "\n"
+      << desktop.run("xwininfo -tree -id " + top);
   EXPECT_NE(desktop.run("xwininfo -id " + surface).find("IsViewable"), std::string::npos);
-  EXPECT_TRUE(eventually([&] { return page.invoke("media_read", {{"name", "vo-configured"}})["value"] == "yes"; }));
+  EXPECT_TRUE(eventually([&] {
+    return page.invoke("media_read", {{"name", "vo-configured"}})["value"] == "yes";
+  }));
 
   // Two files have played: without a sound device the panel has said so once.
   const std::string output = as<std::string>(page.invoke("media_read", {{"name", "current-ao"}})["value"]);
   const std::string soundless =
       output == "null" ? "playing the sound: no sound device could be opened, so the sound goes nowhere" : "";
   EXPECT_TRUE(eventually([&] {
-    const auto text = page.script("return document.querySelector('.audioPanel .failures')?.textContent ?? ''");
+    const auto text =
+        page.script("return document.querySelector('.audioPanel .failures')?.textContent ?? ''");
     return text == soundless;
   })) << panel_text();
 
@@ -155,7 +168,9 @@ TEST(AudioPanel, plays_a_clip_in_its_placed_child_window_pauses_on_a_click_and_d
   })) << log;
   EXPECT_NE(log.find("audio: player started in "), std::string::npos) << log;
   EXPECT_NE(log.find("audio: playing " + tone.string() + ": 0'05\"000 long"), std::string::npos) << log;
-  EXPECT_NE(log.find("audio: playing " + clip.string() + ": 0'05\"000 long, video yuv420p"), std::string::npos) << log;
+  EXPECT_NE(log.find("audio: playing " + clip.string() + ": 0'05\"000 long, video yuv420p"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("audio: video placed at " + std::to_string(x) + "," + std::to_string(y) + " " +
                      std::to_string(width) + "x" + std::to_string(height) + " backing pixels"),
             std::string::npos)
@@ -172,7 +187,8 @@ void drop_on_window(Desktop& desktop, Session& page, const fs::path& file) {
   ASSERT_TRUE(frame.is_object()) << frame.dump();
   const int x = frame["x"].get<int>(), y = frame["y"].get<int>();
   const int width = frame["width"].get<int>(), height = frame["height"].get<int>();
-  drag_and_drop(desktop, "files '" + file.string() + "'", x + width + 40, y + 40, x + width / 2, y + height / 2);
+  drag_and_drop(desktop, "files '" + file.string() + "'", x + width + 40, y + 40, x + width / 2,
+                y + height / 2);
 }
 
 // Dropped on the audio view, random bytes named .avi once showed the path and
@@ -194,19 +210,22 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
     std::ofstream(noise, std::ios::binary) << bytes;
   }
   const fs::path clip = clips / "testsrc.mp4";
-  ASSERT_TRUE(make_clip(clip, "-f lavfi -i testsrc=size=320x180:rate=25:duration=5 -f lavfi -i sine=duration=5 "
-                              "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
+  ASSERT_TRUE(make_clip(clip,
+                        "-f lavfi -i testsrc=size=320x180:rate=25:duration=5 -f lavfi -i sine=duration=5 "
+                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest"));
   std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
 
   Session page(desktop, {});
   NEED(page);
-  ASSERT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; })) << desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }))
+      << desktop.launch_logs();
   const auto panel_text = [&] {
     const auto text = page.script("return document.querySelector('.audioPanel')?.innerText ?? ''");
     return text.is_string() ? text.get<std::string>() : std::string();
   };
   const auto failures = [&] {
-    const auto text = page.script("return document.querySelector('.audioPanel .failures')?.textContent ?? ''");
+    const auto text =
+        page.script("return document.querySelector('.audioPanel .failures')?.textContent ?? ''");
     return text.is_string() ? text.get<std::string>() : std::string();
   };
   // The reason the ask section shows for the same file.
@@ -229,7 +248,8 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
   // device, the line that says so.
   const std::string output = as<std::string>(page.invoke("media_read", {{"name", "current-ao"}})["value"]);
   const std::string soundless =
-      output == "null" ? "\nplaying the sound: no sound device could be opened, so the sound goes nowhere" : "";
+      output == "null" ? "\nplaying the sound: no sound device could be opened, so the sound goes nowhere"
+                       : "";
   EXPECT_TRUE(eventually([&] { return failures() == failed + soundless; })) << failures();
 
   ASSERT_EQ(page.close_through_the_page(), "");
@@ -241,7 +261,106 @@ TEST(AudioPanel, a_dropped_file_the_library_cannot_play_is_named_with_its_reason
     log = desktop.exit_log();
     return log.find(" audio: " + failed + "\n") != std::string::npos;
   })) << log;
-  EXPECT_NE(log.find(" ms, " + clip.string() + "\n"), std::string::npos) << "the clip's loadfile line: " << log;
+  EXPECT_NE(log.find(" ms, " + clip.string() + "\n"), std::string::npos)
+      << "the clip's loadfile line: " << log;
+}
+
+// Dropped on the audio view, an FFmpeg concat list naming a FIFO beside it
+// held the player in the FIFO's open for the rest of the window's life: every
+// later drop showed its name and a dash and played nothing. One naming a
+// sound played it. And after a sound, a dropped link to a FIFO was shown with
+// the sound's time, and the log said it played.
+TEST(AudioPanel, a_file_plays_its_own_media_only_and_a_refused_one_leaves_the_view_as_it_was) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed; it makes the sound";
+  Desktop desktop;
+  NEED(desktop);
+  const fs::path clips = desktop.home() / "clips";
+  fs::create_directories(clips);
+  const fs::path fifo = clips / "zzfifo.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path tone = clips / "tone.wav";
+  ASSERT_TRUE(make_clip(tone, "-f lavfi -i sine=frequency=440:duration=1"));
+  const fs::path fifo_list = clips / "fifo-list.mp3";
+  const fs::path sound_list = clips / "sound-list.mp3";
+  std::ofstream(fifo_list) << "ffconcat version 1.0\nfile zzfifo.mp3\n";
+  std::ofstream(sound_list) << "ffconcat version 1.0\nfile tone.wav\n";
+  // A drop stands for what a link leads to.
+  const fs::path pipe = clips / "pipe.srt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path pipe_link = clips / "pipe-link.mp3";
+  fs::create_symlink(pipe, pipe_link);
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  // Whatever a player left waiting on a FIFO ends at the test's end.
+  struct Unblock {
+    std::vector<fs::path> fifos;
+    ~Unblock() {
+      for (const fs::path& f : fifos) {
+        const int writer = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
+    }
+  } unblock{{fifo, pipe}};
+
+  Session page(desktop, {});
+  NEED(page);
+  ASSERT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").size() == 1; }))
+      << desktop.launch_logs();
+  const auto text_of = [&](const char* selector) {
+    const auto text =
+        page.script(std::string("return document.querySelector('") + selector + "')?.innerText ?? ''");
+    return text.is_string() ? text.get<std::string>() : std::string();
+  };
+  const auto panel_text = [&] { return text_of(".audioPanel"); };
+  const auto failures = [&] { return text_of(".audioPanel .failures"); };
+  // The view's file and the time line below it.
+  const auto shown = [&] { return text_of(".audioPanel .path") + "\n" + text_of(".audioPanel .path + p"); };
+
+  const std::string unrecognised = ": the media library could not open it: unrecognized file format";
+  const std::string fifo_refused = "loading a file " + fifo_list.string() + unrecognised;
+  const std::string sound_refused = "loading a file " + sound_list.string() + unrecognised;
+  drop_on_window(desktop, page, fifo_list);
+  EXPECT_TRUE(eventually([&] { return failures().find(fifo_refused) != std::string::npos; }))
+      << failures() << "\n"
+      << panel_text();
+  drop_on_window(desktop, page, sound_list);
+  EXPECT_TRUE(eventually([&] { return failures().find(sound_refused) != std::string::npos; }))
+      << failures() << "\n"
+      << panel_text();
+  EXPECT_EQ(shown(), "Drop a file anywhere on the page\n—") << "a refused file became the view's file";
+
+  // A sound plays to its end, where the player holds it, paused.
+  drop_on_window(desktop, page, tone);
+  std::string played;
+  ASSERT_TRUE(eventually([&] {
+    played = shown();
+    return played.starts_with(tone.string() + "\n") && played.ends_with(" / 0'01\"000 paused");
+  })) << played
+      << "\n"
+      << panel_text();
+
+  const std::string link_refused = "loading a file " + pipe.string() +
+                                   ": media_send: loadfile takes a regular file, not the FIFO \"" +
+                                   pipe.string() + "\"";
+  drop_on_window(desktop, page, pipe_link);
+  EXPECT_TRUE(eventually([&] { return failures().find(link_refused) != std::string::npos; }))
+      << failures() << "\n"
+      << panel_text();
+  // Two polls' time later the view still shows the sound as it was.
+  const auto polled = page.script("await new Promise((done) => setTimeout(done, 1200)); return 0");
+  EXPECT_EQ(polled, 0) << described(polled);
+  EXPECT_EQ(shown(), played);
+  EXPECT_EQ(page.invoke("media_read", {{"name", "path"}})["value"], tone.string());
+
+  ASSERT_EQ(page.close_through_the_page(), "");
+  std::string log;
+  EXPECT_TRUE(eventually([&] {
+    log = desktop.exit_log();
+    return log.find(" audio: " + link_refused + "\n") != std::string::npos;
+  })) << log;
+  EXPECT_NE(log.find("audio: playing " + tone.string() + ": "), std::string::npos) << log;
+  for (const fs::path& refused : {fifo_list, sound_list, pipe, pipe_link}) {
+    EXPECT_EQ(log.find("audio: playing " + refused.string()), std::string::npos) << log;
+  }
 }
 
 // From inside the page, the player once ran a program ("run"), fetched a
@@ -284,7 +403,12 @@ TEST(AudioPanel, the_player_takes_only_what_the_panel_sends_and_a_sound_still_pl
   EXPECT_EQ(read("ytdl"), "no");
   EXPECT_EQ(read("path"), tone.string()) << "the sound plays on";
 
-  // Pause, as a click on the video does it, and the panel's Stop.
+  // Pause, as a click on the video does it, and the panel's Stop, which
+  // acts on the file the view shows once it plays.
+  ASSERT_TRUE(eventually([&] {
+    const auto text = page.script("return document.querySelector('.audioPanel')?.innerText ?? ''");
+    return text.is_string() && text.get<std::string>().find("tone.wav") != std::string::npos;
+  })) << page.script("return document.querySelector('.audioPanel')?.innerText ?? ''");
   ASSERT_EQ(sent({"cycle", "pause"})["ok"], true);
   EXPECT_EQ(read("pause"), "yes");
   ASSERT_EQ(sent({"set", "pause", "no"})["ok"], true);

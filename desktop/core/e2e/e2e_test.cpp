@@ -190,10 +190,17 @@ TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
     EXPECT_TRUE(patiently([&] { return fs::exists(held) && fs::exists(log); }));
   }
   EXPECT_EQ(read_file(held), "[sheet]\nsize = 3\n");
-  // The core's line on how the web view draws, made at start, opens the log.
+  // The core's lines made at start open the log: where the driven window's
+  // inspector listens, how the web view draws and how much memory its web
+  // process may take.
   const std::string text = read_file(log);
-  EXPECT_TRUE(std::regex_match(text, std::regex("core---- [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} window: the GL renderer "
+  EXPECT_TRUE(std::regex_match(text, std::regex("core---- [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} inspector: the test "
+                                                "mode's inspector server is on at 127\\.0\\.0\\.1:[0-9]+, which only "
+                                                "programs on this machine reach\n"
+                                                "core---- [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} window: the GL renderer "
                                                 "is [^\n]+, so the web view draws [^\n]+\n"
+                                                "core---- [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} window: a page's web "
+                                                "process may take [0-9]+ MiB, and is ended past it\n"
                                                 "window-1 12:00:00\\.000 hello\n")))
       << text;
 }

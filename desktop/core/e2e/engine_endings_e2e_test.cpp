@@ -12,11 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
 #include "desktop/core/e2e/sheet_watch.h"
+#include "desktop/core/windows/page_restarts.h"
+#include "desktop/core/windows/page_watchdog.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,11 +30,9 @@ namespace {
 
 fs::path engine_crashers() { return shared_fixtures("engine-crashers"); }
 
-// Waits until the sheet has drawn the twelve photographs of the Desktop,
-// and a moment more: the page tells the core of the drawn ones a moment
-// after it paints them.
-bool photographs_drawn(Session& page) {
-  const bool drawn = eventually(
+// Waits until the sheet has drawn the twelve photographs of the Desktop.
+bool photographs_painted(Session& page) {
+  return eventually(
       [&] {
         return page.script(
                    "const cells = [...document.querySelectorAll('[data-path]')].filter((c) => "
@@ -39,8 +41,46 @@ bool photographs_drawn(Session& page) {
                    "c.querySelector('canvas')?.hasAttribute('style'))") == true;
       },
       120s);
+}
+
+// The same, and a moment more: the page tells the core of the drawn ones a
+// moment after it paints them.
+bool photographs_drawn(Session& page) {
+  const bool drawn = photographs_painted(page);
   std::this_thread::sleep_for(3s);
   return drawn;
+}
+
+// The Desktop folder of twelve photographs, and settings that keep the log.
+bool photographs_on_the_desktop(const Desktop& desktop) {
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  return !desktop.ready() || make_photographs(desktop.home() / "Desktop");
+}
+
+// The window, once its sheet shows the Desktop's photographs drawn; "" when
+// it never did.
+std::string photographs_shown(const Desktop& desktop, Session& page) {
+  const std::string window = the_window(desktop);
+  if (window.empty() || !open_desktop(page) || !photographs_drawn(page)) return {};
+  return window;
+}
+
+// The milliseconds of the day of a core line's time ("core---- hh:mm:ss.ttt ...").
+std::int64_t line_time_ms(const std::string& line) {
+  const auto at = line.find("core---- ");
+  if (at == std::string::npos || line.size() < at + 21) return -1;
+  const std::string time = line.substr(at + 9, 12);
+  return ((std::stoll(time.substr(0, 2)) * 60 + std::stoll(time.substr(3, 2))) * 60 +
+          std::stoll(time.substr(6, 2))) *
+             1000 +
+         std::stoll(time.substr(9, 3));
+}
+
+// "in 0.5 s", as the log writes a pause.
+std::string pause_text(std::chrono::milliseconds pause) {
+  std::ostringstream text;
+  text << "in " << static_cast<double>(pause.count()) / 1000.0 << " s";
+  return text.str();
 }
 
 // Each file beside twelve photographs, and the drawing alone too. The
@@ -162,15 +202,12 @@ TEST(EngineEndings, pictures_in_the_engine_when_its_web_process_is_killed_are_it
     SCOPED_TRACE(c.what);
     Desktop desktop;
     const fs::path folder = desktop.home() / "Desktop";
-    ASSERT_TRUE(!desktop.ready() || make_photographs(folder));
-    std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+    ASSERT_TRUE(photographs_on_the_desktop(desktop));
     Session page(desktop, {});
     NEED(page);
-    const std::string window = the_window(desktop);
-    ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(open_desktop(page));
+    const std::string window = photographs_shown(desktop, page);
+    ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
     const auto all = photographs(folder);
-    ASSERT_TRUE(photographs_drawn(page)) << "the photographs were never drawn";
     nlohmann::json handed = nlohmann::json::array();
     for (const int i : c.in_the_engine) handed.push_back(all[static_cast<std::size_t>(i - 1)]);
     const auto told =
@@ -229,14 +266,11 @@ TEST(EngineEndings,
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
   Desktop desktop;
   const fs::path folder = desktop.home() / "Desktop";
-  ASSERT_TRUE(!desktop.ready() || make_photographs(folder));
-  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
   Session page(desktop, {});
   NEED(page);
-  const std::string window = the_window(desktop);
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(open_desktop(page));
-  ASSERT_TRUE(photographs_drawn(page)) << "the photographs were never drawn";
+  const std::string window = photographs_shown(desktop, page);
+  ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
   const std::string held = photographs(folder)[3];
   const auto told =
       page.script("return await window.vamu.shell('page.pictures', {handed: ['" + held + "']})");
@@ -245,20 +279,21 @@ TEST(EngineEndings,
   ASSERT_EQ(before.size(), 1u);
   const auto stopped = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(before[0], SIGSTOP), 0);
-  // The bound is 12 s; the new page answers keys a moment after it starts.
+  // The new page answers keys a moment after it starts.
   const auto took = answers_s(desktop, window, 120s);
   ASSERT_GE(took.count(), 0) << "s never showed the settings view";
   const auto answered =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
   std::cout << "the window answered s " << answered.count() << " ms after its web process stopped\n";
-  EXPECT_GE(answered, 12s) << "the stopped process cannot have answered";
+  EXPECT_GE(answered, desktop::page_answer_bound) << "the stopped process cannot have answered";
   ::kill(before[0], SIGCONT);  // gone by now, unless it was never ended
 
   const std::string log = closed_log(desktop, window);
   ASSERT_FALSE(log.empty());
-  EXPECT_FALSE(
-      lines_with(log, "window: the page of window-1 answered nothing for 12 s, so its web view is ended")
-          .empty())
+  EXPECT_FALSE(lines_with(log, "window: the page of window-1 answered nothing for " +
+                                   std::to_string(desktop::page_answer_bound.count()) +
+                                   " s, so its web view is ended")
+                   .empty())
       << log;
   EXPECT_FALSE(
       lines_with(log,
@@ -266,6 +301,184 @@ TEST(EngineEndings,
           .empty())
       << log;
   EXPECT_TRUE(thumb_after(log, last_ending(log), held, "the web view ended while drawing it")) << log;
+}
+
+// Twenty pictures that end the engine, in a folder of twelve photographs:
+// such a folder ended the engine 13 times in 17 s, and the window gave up.
+// Each ending here names one of them, in flight alone through the page's
+// own report (as the test above marks one), the web process killed as soon
+// as the page that started again has drawn the photographs. The window never
+// gives up: it starts its page again after the pauses the rule for endings
+// answers, and ends on its folder with the photographs drawn, answering s.
+TEST(EngineEndings, twenty_pictures_that_end_the_engine_in_one_folder_never_give_the_window_up) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
+  if (!fs::exists(engine_crashers())) GTEST_SKIP() << "the engine crashers are not at " << engine_crashers();
+  Desktop desktop;
+  const fs::path folder = desktop.home() / "Desktop";
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
+  std::vector<std::string> crashers;
+  for (int i = 1; i <= 20; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "crasher-%02d.png", i);
+    crashers.push_back((folder / name).string());
+    if (desktop.ready()) fs::copy_file(engine_crashers() / "syntax_num_frames_invalid.png", crashers.back());
+  }
+  const DrivenProgram program = launch_driven(desktop);
+  auto page = std::make_unique<Session>(program);
+  NEED(*page);
+  const std::string window = the_window(desktop);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(open_desktop(*page));
+  const auto began = std::chrono::steady_clock::now();
+  int endings = 0;
+  for (const std::string& crasher : crashers) {
+    SCOPED_TRACE("ending " + std::to_string(endings + 1));
+    // The page reports what it drew a moment after it paints it: a timer of
+    // its own set now fires after that report has gone.
+    ASSERT_TRUE(photographs_painted(*page)) << "the photographs were never drawn";
+    const auto told = page->script(
+        "await new Promise((done) => setTimeout(done, 500));"
+        "return await window.vamu.shell('page.pictures', {handed: ['" +
+        crasher + "']})");
+    ASSERT_TRUE(told.is_null()) << described(told);
+    const auto before = web_processes_under(program.program.pid);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(::kill(before[0], SIGKILL), 0);
+    ++endings;
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto now = web_processes_under(program.program.pid);
+          return now.size() == 1 && now[0] != before[0];
+        },
+        60s))
+        << "no page started again";
+    page = std::make_unique<Session>(program);
+    ASSERT_TRUE(page->ready()) << page->why_not();
+  }
+  const auto took =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+  std::cout << endings << " endings in " << took.count() << " s\n";
+  ASSERT_TRUE(photographs_painted(*page)) << "the photographs were never drawn after the last ending";
+  EXPECT_TRUE(eventually([&] { return titled(desktop, "Desktop"); })) << "the window left its folder";
+  const auto caption = page->script(
+      "return [...document.querySelectorAll('.myBucketCaption')].map((c) => c.textContent).find((t) => "
+      "t.includes('/Desktop ')) ?? null");
+  EXPECT_TRUE(caption.is_string() && as<std::string>(caption).find("(20 did not load)") != std::string::npos)
+      << described(caption);
+  EXPECT_GE(answers_s(desktop, window).count(), 0) << "s never showed the settings view";
+
+  // One ending more, naming nothing, and the window closed in the pause
+  // before its page starts again: it closes at once, as any window does, and
+  // no page begins in it.
+  // The window has the focus already (s went to it), so the close's keys
+  // follow the ending at once.
+  desktop.run("xdotool windowactivate --sync " + window + " 2>/dev/null");
+  const auto last = web_processes_under(program.program.pid);
+  ASSERT_EQ(last.size(), 1u);
+  ASSERT_EQ(::kill(last[0], SIGKILL), 0);
+  // The window bears its first title again once the core has seen the
+  // ending, and the pause has begun.
+  ASSERT_TRUE(eventually([&] { return titled(desktop, "Vamu"); }));
+  desktop.run("xdotool key --clearmodifiers alt+F4 2>/dev/null");
+  Child closing = program.program;
+  EXPECT_TRUE(closing.wait(90s)) << "the window never closed";
+  EXPECT_EQ(closing.exit_code, 0);
+  std::string log;
+  ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }));
+  EXPECT_TRUE(lines_with(log, given_up).empty()) << log;
+  for (const std::string& crasher : crashers) {
+    EXPECT_EQ(
+        lines_with(log, "ended while it drew " + crasher + ", so its page shows it as not loaded").size(), 1u)
+        << crasher << "\n"
+        << log;
+  }
+  // Each ending started the page again after the pause the rule answers for
+  // its time since the one before.
+  const auto ended = lines_with(log, "window: the web view of window-1 ended (crashed)");
+  ASSERT_EQ(ended.size(), crashers.size() + 1) << log;
+  desktop::PageRestarts restarts;
+  const auto start = std::chrono::steady_clock::time_point{} + 1000h;
+  std::map<std::string, int> pauses;
+  for (std::size_t i = 0; i < ended.size(); ++i) {
+    desktop::PagePictures pictures;
+    if (i < crashers.size()) {
+      ASSERT_TRUE(desktop::note_page_pictures(pictures, {{"handed", {crashers[i]}}}));
+    }
+    const auto at = start + std::chrono::milliseconds(line_time_ms(ended[i].second));
+    const desktop::AfterEnding after = desktop::page_after_ending(restarts, pictures, at);
+    const std::string expected =
+        after.pause.count() == 0 ? "so its page starts again" : pause_text(after.pause);
+    EXPECT_TRUE(ended[i].second.ends_with(expected)) << ended[i].second << "\nexpected " << expected;
+    pauses[expected] += 1;
+  }
+  for (const auto& [pause, count] : pauses) std::cout << count << " endings: " << pause << "\n";
+  EXPECT_GT(pauses[pause_text(desktop::page_restart_pause_most)], 0)
+      << "the endings never came close together";
+  // The close came in the pause: no page began after the last ending.
+  EXPECT_TRUE(lines_with(log, "# every line").back().first < ended.back().first)
+      << "the close came after the pause\n"
+      << log;
+}
+
+// A page that takes memory by the hundreds of megabytes a second while it
+// answers nothing (a script here, as a drawing that multiplies its own work
+// would) is ended as soon as its web process has taken half a gigabyte more,
+// long before the watchdog's bound, and its page starts again.
+TEST(EngineEndings, a_page_that_takes_memory_and_answers_nothing_is_ended_early_and_starts_again) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
+  Desktop desktop;
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
+  Session page(desktop, {});
+  NEED(page);
+  const std::string window = photographs_shown(desktop, page);
+  ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
+  const auto before = page.web_processes();
+  ASSERT_EQ(before.size(), 1u);
+  // 8 MB every 40 ms, kept, and the page never yields, from a moment after
+  // the script has answered.
+  const auto started = page.script(
+      "setTimeout(() => { const kept = []; for (;;) { kept.push(new Float64Array(1 << 20).fill(1.5));"
+      "  const until = performance.now() + 40; while (performance.now() < until) {} } }, 500); return 0");
+  ASSERT_EQ(started, 0) << described(started);
+  const auto began = std::chrono::steady_clock::now();
+  std::uint64_t most = 0;
+  const bool ended = eventually(
+      [&] {
+        const auto now = page.web_processes();
+        for (const pid_t pid : now) {
+          std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+          for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:"))
+              most = std::max<std::uint64_t>(most, std::stoull(line.substr(6)) * 1024);
+          }
+        }
+        return now.size() == 1 && now[0] != before[0];
+      },
+      120s);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  ASSERT_TRUE(ended) << "the page was never ended";
+  std::cout << "ended and started again " << took.count() << " ms after it began to take memory, at most "
+            << most / (1024 * 1024) << " MiB\n";
+  EXPECT_LT(took, desktop::page_answer_bound) << "ended no sooner than a page that only answers nothing";
+  EXPECT_LT(most, 1536ull * 1024 * 1024) << "the web process passed 1.5 GiB";
+  EXPECT_GE(answers_s(desktop, window).count(), 0) << "s never showed the settings view";
+
+  const std::string log = closed_log(desktop, window);
+  ASSERT_FALSE(log.empty());
+  EXPECT_FALSE(lines_with(log, "window: the page of window-1 answered nothing while its web view took " +
+                                   std::to_string(desktop::page_runaway_growth / (1024 * 1024)) +
+                                   " MiB more, so its web view is ended")
+                   .empty())
+      << log;
+  EXPECT_FALSE(
+      lines_with(
+          log,
+          "window: the web view of window-1 ended (it took memory and answered nothing), so its page starts "
+          "again")
+          .empty())
+      << log;
+  EXPECT_TRUE(lines_with(log, given_up).empty()) << log;
 }
 
 }  // namespace

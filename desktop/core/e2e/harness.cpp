@@ -419,8 +419,8 @@ bool Desktop::drawn(const std::string& window) const {
 }
 
 void Desktop::grab(const fs::path& file, int x, int y, int width, int height) const {
-  run("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) +
-      "+" + std::to_string(y) + " +repage '" + file.string() + "' 2>&1");
+  run("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
+      std::to_string(x) + "+" + std::to_string(y) + " +repage '" + file.string() + "' 2>&1");
 }
 
 long Desktop::differing_pixels(const fs::path& a, const fs::path& b) const {
@@ -476,6 +476,39 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments,
                                         {{"alwaysMatch",
                                           {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}},
                                            {"timeouts", {{"script", script_seconds * 1000}}}}}}}};
+  begin(env, {}, capabilities);
+}
+
+DrivenProgram launch_driven(Desktop& desktop, const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& extra) {
+  DrivenProgram driven;
+  driven.desktop = &desktop;
+  if (!desktop.ready()) return driven;
+  driven.inspector_port = free_port();
+  auto env = extra;
+  env["VAMU_AUTOMATION"] = "1";
+  env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(driven.inspector_port);
+  driven.program = desktop.launch(arguments, env);
+  return driven;
+}
+
+Session::Session(const DrivenProgram& program) : desktop_(*program.desktop) {
+  if (!desktop_.ready() || program.program.pid <= 0) {
+    why_not_ = desktop_.ready() ? "the program was not launched" : desktop_.why_not();
+    return;
+  }
+  if (!have("WebKitWebDriver")) {
+    why_not_ = "WebKitWebDriver is not installed (Debian webkit2gtk-driver; tools/install-deps installs it)";
+    return;
+  }
+  const nlohmann::json capabilities = {
+      {"capabilities", {{"alwaysMatch", {{"timeouts", {{"script", script_seconds * 1000}}}}}}}};
+  begin(desktop_.environment(), {"--target=127.0.0.1:" + std::to_string(program.inspector_port)},
+        capabilities);
+}
+
+void Session::begin(const std::map<std::string, std::string>& env,
+                    const std::vector<std::string>& driver_arguments, const nlohmann::json& capabilities) {
   // The port is free when asked for but may be taken before the driver binds
   // it (another test run on the machine), and a start starved of time may
   // miss the driver's wait for the program: each is tried again, twice.
@@ -483,8 +516,9 @@ Session::Session(Desktop& desktop, const std::vector<std::string>& arguments,
   for (int attempt = 0; attempt < 3 && id_.empty(); ++attempt) {
     driver_.end();
     port_ = free_port();
-    driver_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env,
-                    (desktop.home().parent_path() / "driver.log").string());
+    std::vector<std::string> driver{"WebKitWebDriver", "--port=" + std::to_string(port_)};
+    driver.insert(driver.end(), driver_arguments.begin(), driver_arguments.end());
+    driver_ = spawn(driver, env, (desktop_.home().parent_path() / "driver.log").string());
     const bool listening = eventually([&] { return driver_.wait(0ms) || http(port_, "GET", "/status", ""); });
     if (!listening || driver_.pid <= 0) {
       created = {{"error", "no driver"},

@@ -152,12 +152,27 @@ class Desktop {
   std::vector<Child> launched_;
 };
 
+// The program in its test mode, launched by the test itself with a remote
+// inspector for a WebDriver service to attach to. Where a Session's own
+// program goes with its session, this one outlives the sessions: the engine
+// ends a session when the page's web process ends, and a new Session on the
+// same program drives the page that started again.
+struct DrivenProgram {
+  Desktop* desktop = nullptr;
+  Child program;
+  int inspector_port = 0;
+};
+DrivenProgram launch_driven(Desktop& desktop, const std::vector<std::string>& arguments = {},
+                            const std::map<std::string, std::string>& extra = {});
+
 // A WebDriver session on the program's own page.
 class Session {
  public:
   // `extra` adds to the program's environment (GDK_SCALE, for one).
   Session(Desktop& desktop, const std::vector<std::string>& arguments,
           const std::map<std::string, std::string>& extra = {});
+  // A session on a program the test launched (launch_driven).
+  explicit Session(const DrivenProgram& program);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -191,6 +206,10 @@ class Session {
  private:
   nlohmann::json request(const std::string& method, const std::string& path,
                          const nlohmann::json& body = nullptr);
+  // Starts a driver with `driver_arguments` and a session with `capabilities`,
+  // and waits for the page's bridge.
+  void begin(const std::map<std::string, std::string>& env, const std::vector<std::string>& driver_arguments,
+             const nlohmann::json& capabilities);
 
   Desktop& desktop_;
   Child driver_;

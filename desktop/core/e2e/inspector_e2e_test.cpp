@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -59,12 +61,13 @@ std::vector<pid_t> with_descendants(pid_t root) {
   return found;
 }
 
-// The TCP ports these processes listen on, as /proc shows their sockets
-// (`ss -ltnp` reads the same tables).
-std::set<int> listening_ports(const std::vector<pid_t>& pids) {
-  std::map<std::string, int> listening;  // socket inode -> port
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::istringstream lines(read_file(table));
+// Where these processes listen: each listening socket's local address and
+// port as text ("127.0.0.1:9222", "0.0.0.0:9222", "[::]:9222"), as /proc
+// shows their sockets (`ss -ltnp` reads the same tables).
+std::set<std::string> listening_places(const std::vector<pid_t>& pids) {
+  std::map<std::string, std::string> listening;  // socket inode -> place
+  for (const bool six : {false, true}) {
+    std::istringstream lines(read_file(six ? "/proc/net/tcp6" : "/proc/net/tcp"));
     std::string line;
     std::getline(lines, line);  // the heading
     while (std::getline(lines, line)) {
@@ -73,19 +76,38 @@ std::set<int> listening_ports(const std::vector<pid_t>& pids) {
       fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> user >> timeout >>
           inode;
       if (state != "0A") continue;  // LISTEN
-      listening[inode] = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+      const std::string hex = local.substr(0, local.find(':'));
+      const int port = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+      // The kernel writes the address as 32-bit words in the machine's order.
+      unsigned char bytes[16] = {};
+      for (std::size_t word = 0; word < hex.size() / 8; ++word) {
+        const std::uint32_t value =
+            static_cast<std::uint32_t>(std::stoul(hex.substr(word * 8, 8), nullptr, 16));
+        std::memcpy(bytes + word * 4, &value, 4);
+      }
+      char text[INET6_ADDRSTRLEN] = {};
+      ::inet_ntop(six ? AF_INET6 : AF_INET, bytes, text, sizeof text);
+      listening[inode] =
+          (six ? "[" + std::string(text) + "]" : std::string(text)) + ":" + std::to_string(port);
     }
   }
-  std::set<int> ports;
+  std::set<std::string> places;
   for (const pid_t pid : pids) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
       const std::string target = fs::read_symlink(entry.path(), error).string();
       if (error || !target.starts_with("socket:[")) continue;
       const auto found = listening.find(target.substr(8, target.size() - 9));
-      if (found != listening.end()) ports.insert(found->second);
+      if (found != listening.end()) places.insert(found->second);
     }
   }
+  return places;
+}
+
+// The TCP ports these processes listen on, on any address.
+std::set<int> listening_ports(const std::vector<pid_t>& pids) {
+  std::set<int> ports;
+  for (const std::string& place : listening_places(pids)) ports.insert(std::stoi(place.substr(place.rfind(':') + 1)));
   return ports;
 }
 
@@ -157,6 +179,58 @@ TEST(Inspector, the_test_mode_keeps_the_remote_inspector_its_driver_names_and_no
   EXPECT_TRUE(connects(server_port));
   EXPECT_FALSE(connects(http_port));
   program.end();
+}
+
+// The test mode once listened wherever its environment said, every
+// interface among it. Now it keeps a loopback address alone, drops any
+// other, and its log says which.
+TEST(Inspector, the_test_mode_listens_on_a_loopback_inspector_alone_and_logs_what_it_did) {
+  Desktop desktop;
+  NEED(desktop);
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  struct Case {
+    const char* address;
+    bool kept;
+  };
+  for (const Case& c : {Case{"0.0.0.0", false}, Case{"127.0.0.1", true}}) {
+    const int port = unused_port();
+    const std::string server = std::string(c.address) + ":" + std::to_string(port);
+    SCOPED_TRACE(server);
+    Child program = desktop.launch({}, {{"VAMU_AUTOMATION", "1"}, {"WEBKIT_INSPECTOR_SERVER", server}});
+    ASSERT_TRUE(window_shown(desktop)) << desktop.launch_logs();
+    std::set<std::string> places;
+    if (c.kept) {
+      EXPECT_TRUE(eventually(
+          [&] {
+            places = listening_places(with_descendants(program.pid));
+            return !places.empty();
+          },
+          120s));
+      EXPECT_EQ(places, std::set<std::string>{"127.0.0.1:" + std::to_string(port)});
+    } else {
+      // The engine would have listened by the time the window shows; a
+      // moment more for its web process.
+      ASSERT_TRUE(eventually([&] { return with_descendants(program.pid).size() >= 2; }));
+      std::this_thread::sleep_for(2s);
+      places = listening_places(with_descendants(program.pid));
+      EXPECT_EQ(places, std::set<std::string>{});
+      // Nothing of this machine's listens there, on any address.
+      EXPECT_EQ(desktop.run("ss -Hltn 'sport = :" + std::to_string(port) + "' 2>/dev/null"), "");
+    }
+    const std::string before = desktop.exit_log();
+    program.end();
+    std::string log;
+    ASSERT_TRUE(eventually([&] { return (log = desktop.exit_log()).size() > before.size(); }, 90s))
+        << "no log was written at exit\n"
+        << desktop.launch_logs();
+    log = log.substr(before.size());
+    const std::string said =
+        c.kept ? "inspector: the test mode's inspector server is on at " + server + ", "
+               : "inspector: the test mode's inspector server at " + server + " was dropped, ";
+    EXPECT_NE(log.find("core---- "), std::string::npos) << log;
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    ASSERT_TRUE(eventually([&] { return desktop.visible_windows("Vamu").empty(); }));
+  }
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "desktop/core/e2e/drag.h"
 #include "desktop/core/e2e/harness.h"
@@ -108,6 +110,52 @@ TEST(Names, a_picture_named_in_latin1_opens_from_the_command_line_on_the_table_a
   EXPECT_TRUE(eventually([&] { return captions(page).find(folder.string() + " · Image 1 of 1 · ") == 0; }))
       << captions(page);
   EXPECT_EQ(captions(page).find("did not load"), std::string::npos) << captions(page);
+}
+
+// A name with a line break once wrote a line of the log that read as the
+// core's own. Each logged name is one line, its breaks and bytes escaped: a
+// picture that cannot be drawn names itself in the preview's line and in the
+// cache's row.
+TEST(Names, a_picture_whose_name_breaks_a_line_and_mimics_a_core_line_is_logged_on_one_line) {
+  Desktop desktop;
+  NEED(desktop);
+  const std::string forged = "core---- 12:00:00.000 window: forged";
+  const std::string name = "x\n" + forged + "\r\x1b[2K\xe9.png";
+  const fs::path folder = desktop.home() / "Pictures";
+  fs::create_directories(folder);
+  std::ofstream(folder / name) << "not a picture";
+  std::ofstream(desktop.home() / "vamu.toml") << "[log]\nrecord = true\n";
+  {
+    Session page(desktop, {(folder / name).string()});
+    NEED(page);
+    // The window shows once its preview has tried the picture.
+    std::string window;
+    ASSERT_TRUE(eventually([&] {
+      return !(window = trimmed(desktop.run("xdotool search --onlyvisible --name . 2>/dev/null | head -1")))
+                  .empty();
+    })) << desktop.launch_logs();
+    // Closed by its frame's keys: the core asks the page for its last lines.
+    desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
+    ASSERT_TRUE(eventually([&] { return !desktop.exit_log().empty(); }, 90s)) << desktop.launch_logs();
+  }
+  const std::string log = desktop.exit_log();
+  const std::string escaped = "x\\n" + forged + "\\r\\u001b[2K\\udce9.png";
+  std::vector<std::string> naming;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.starts_with(forged)) << line;
+    EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
+    if (line.find(forged) == std::string::npos) continue;
+    naming.push_back(line);
+    EXPECT_TRUE(line.starts_with("window-1 ")) << line;
+    EXPECT_NE(line.find(escaped), std::string::npos) << line;
+  }
+  const auto said = [&](const std::string& text) {
+    return std::any_of(naming.begin(), naming.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(said(" preview: could not show ")) << log;
+  EXPECT_TRUE(said(" load ")) << log;
 }
 
 TEST(Names, a_folder_named_in_latin1_shows_its_picture_on_the_sheet_beside_a_picture_so_named) {

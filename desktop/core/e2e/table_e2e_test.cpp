@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop/core/e2e/drag.h"
 #include "desktop/core/e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +273,49 @@ TEST(Table, page_down_on_the_last_picture_logs_that_it_is_at_the_edge_and_a_doub
     EXPECT_NE(log.find(line), std::string::npos) << "the log written at exit lacks \"" << line << "\":\n"
                                                  << log;
   }
+}
+
+// A folder dropped on the light table once opened the folder around it: the
+// title went to the product's name, the old picture stayed, PageDown flipped
+// no more, and the sheet showed the parent. It opens as a chosen folder does.
+TEST(Table, a_folder_dropped_on_the_table_opens_on_the_sheet) {
+  Pictures pictures;
+  NEED(pictures.desktop);
+  const fs::path dropped = pictures.desktop.home() / "Dropped";
+  fs::create_directories(dropped);
+  pictures.desktop.run("convert -size 200x150 xc:'rgb(255,0,0)' " + (dropped / "one.png").string() +
+                       " && convert -size 200x150 xc:'rgb(0,0,255)' " + (dropped / "two.png").string());
+  ASSERT_TRUE(fs::exists(dropped / "two.png"));
+  Session page(pictures.desktop, {pictures.path("h-grey.png")});
+  NEED(page);
+  const std::string window = shown_window(pictures.desktop);
+  ASSERT_FALSE(window.empty()) << pictures.desktop.launch_logs();
+  ASSERT_TRUE(eventually([&] {
+    return page.script(
+               "const i = document.querySelector('.myPreview .myImage'); return Boolean(i && i.complete)") ==
+           true;
+  }));
+  click_middle(pictures.desktop, window);
+  ASSERT_GT(table_card(page).width, 0) << "the table never showed";
+  ASSERT_FALSE(pictures.desktop.visible_windows("h-grey.png").empty());
+
+  drag_and_drop(pictures.desktop, "files '" + dropped.string() + "'", 1500, 100, 960, 540);
+  EXPECT_TRUE(eventually([&] { return pictures.desktop.visible_windows("Dropped").size() == 1; }))
+      << "the window is titled " << pictures.desktop.run("xdotool getwindowname " + window);
+  EXPECT_TRUE(eventually([&] {
+    return page.script(
+               "const shown = (view) => "
+               "getComputedStyle(document.querySelector(`[data-view=\"${view}\"]`)).display"
+               " !== 'none';"
+               "const captions = [...document.querySelectorAll('.myBucketCaption')].map((c) => "
+               "c.textContent);"
+               "return shown('Sheet') && !shown('Table') && captions.length > 0 && "
+               "captions[0].includes('/Dropped')"
+               " && document.querySelectorAll('[data-path]').length === 2") == true;
+  })) << "the sheet does not show the dropped folder: "
+      << described(page.script(
+             "return [...document.querySelectorAll('.myBucketCaption')].map((c) => c.textContent)"));
+  ASSERT_EQ(page.close_through_the_page(), "");
 }
 
 // The colour of a picture element (a script expression), drawn into one

@@ -15,6 +15,7 @@
 
 #include "desktop/core/e2e/harness.h"
 #include "desktop/core/e2e/sheet_watch.h"
+#include "desktop/core/windows/page_endings.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -149,7 +150,7 @@ TEST(WebProcess, a_killed_web_process_comes_back_with_the_settings_its_page_hand
 // the window's note; a window as made, or whose page ended, bears the
 // product's name. An ending that names no picture the page had handed to
 // its engine, as here, gives the page up when it comes within a minute of
-// the last; one that names new pictures starts it again
+// the last such ending; one that names new pictures always starts it again
 // (engine_endings_e2e_test.cpp).
 TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) {
   Desktop desktop;
@@ -194,8 +195,10 @@ TEST(WebProcess, a_second_ending_within_a_minute_shows_a_message_in_the_window) 
         return eventually([&] { return !(log = desktop.exit_log()).empty(); }, 15s);
       },
       120s));
-  EXPECT_NE(log.find("ended (crashed) again within 60 s, so the window shows a message in place of its page"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("ended (crashed) again within " + std::to_string(desktop::page_ending_again_within.count()) +
+               " s, so the window shows a message in place of its page"),
+      std::string::npos)
       << log;
   // The rule holds for endings that name no picture in the engine; a video
   // window hands it none.

@@ -11,9 +11,10 @@
 // inspector the program opens inside its own window for its developers
 // (VAMU_DEVTOOLS=1) needs neither.
 //
-// Test mode (VAMU_AUTOMATION=1) keeps WEBKIT_INSPECTOR_SERVER: the WebDriver
-// service that starts the program names its own port there and drives the
-// window through it.
+// Test mode (VAMU_AUTOMATION=1) keeps WEBKIT_INSPECTOR_SERVER when it names
+// a loopback address (inspector_server.h): the WebDriver service that starts
+// the program names its own port there and drives the window through it.
+// Another address is dropped. Either way the log's first core line says so.
 //
 // Threads: call while the process has one thread. Removing a variable while
 // another thread reads the environment is how the window process once ended
@@ -26,7 +27,9 @@ namespace desktop {
 bool automation_switch_on();
 
 // Removes WEBKIT_INSPECTOR_HTTP_SERVER, and WEBKIT_INSPECTOR_SERVER too
-// outside test mode, from the process's environment.
+// outside test mode or when it names no loopback address, from the process's
+// environment; in test mode a start line of the log says what became of the
+// server.
 void inspector_environment_prepare();
 
 }  // namespace desktop

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "brisol/replace_file.h"
+#include "plim/log_text.h"
 #include "plim/tick_text.h"
 
 namespace desktop {
@@ -21,15 +22,7 @@ std::string core_line(std::string_view message, std::int64_t now_ms) {
   line += plim::tick_format(tick, "hh24:mm:ss.ttt");
   line += ' ';
   // One line whatever the message holds: a path in it may hold line breaks.
-  for (const char c : message) {
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else {
-      line += c;
-    }
-  }
+  plim::append_log_text(line, message);
   line += '\n';
   return line;
 }
@@ -61,7 +54,7 @@ void LogBuffer::start(const std::string& path) {
 void LogBuffer::append(std::string_view text) {
   std::lock_guard guard(lock_);
   ++appends_;
-  if (!path_.empty()) text_.append(text);
+  if (!path_.empty()) plim::append_log_lines(text_, text);
 }
 
 void LogBuffer::line(std::string_view message, std::int64_t now_ms) {

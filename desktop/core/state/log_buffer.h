@@ -22,10 +22,15 @@ inline constexpr std::string_view core_log_tag = "core----";
 class LogBuffer {
  public:
   void start(const std::string& path);
+  // The page's lines, whole and in the log's forms (plim/log_text.h): each
+  // line feed ends a line; any other line break or control, and any byte
+  // that is not UTF-8, is escaped on the way in, so that nothing handed down
+  // starts a line of its own.
   void append(std::string_view text);
 
-  // One core line: the tag, the UTC time as "hh24:mm:ss.ttt", the message,
-  // with each line feed and carriage return in it written as "\n" and "\r".
+  // One core line: the tag, the UTC time as "hh24:mm:ss.ttt", the message in
+  // the log's one-line forms (plim/log_text.h: a line feed is "\n", a
+  // backslash "\\").
   // `now_ms` is the wall clock in milliseconds since 1970; a reading before
   // 1970 or past the tick range counts as 0.
   void line(std::string_view message, std::int64_t now_ms);

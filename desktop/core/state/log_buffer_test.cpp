@@ -106,11 +106,31 @@ TEST(LogBuffer, a_core_line_stays_one_line_whatever_its_message_holds) {
   log.start_line("drawn\r\nby", 0);
   log.start("/nowhere/x.log");
   log.line("settings: /home/two\nlines/vamu.toml was kept", 0);
-  log.line("a \\n stays as it is, and a trailing break\n", 0);
+  log.line("a \\n is a backslash and an n, told apart from a break\n", 0);
+  log.line(
+      "window: the web view of window-1 ended while it drew /p/a\x1b[2K\xE2\x80\xA8"
+      "core---- \xFF.svg",
+      0);
   EXPECT_EQ(log.text(),
             "core---- 00:00:00.000 drawn\\r\\nby\n"
             "core---- 00:00:00.000 settings: /home/two\\nlines/vamu.toml was kept\n"
-            "core---- 00:00:00.000 a \\n stays as it is, and a trailing break\\n\n");
+            "core---- 00:00:00.000 a \\\\n is a backslash and an n, told apart from a break\\n\n"
+            "core---- 00:00:00.000 window: the web view of window-1 ended while it drew "
+            "/p/a\\u001b[2K\\u2028core---- \\udcff.svg\n");
+}
+
+// The page escapes its own lines; what reaches the file is one line per
+// entry even when a batch holds another kind of break.
+TEST(LogBuffer, the_pages_lines_stay_the_lines_it_handed_down) {
+  LogBuffer log;
+  log.start("/nowhere/x.log");
+  log.append("window-1 00:00:01.000 table: dropped /p/two\\nlines.jpg\n");
+  log.append(
+      "window-1 00:00:02.000 a\rcore---- 00:00:02.000 b\xC2\x85"
+      "c\xFF\n");
+  EXPECT_EQ(log.text(),
+            "window-1 00:00:01.000 table: dropped /p/two\\nlines.jpg\n"
+            "window-1 00:00:02.000 a\\rcore---- 00:00:02.000 b\\u0085c\\udcff\n");
 }
 
 TEST(LogBuffer, a_start_line_made_before_the_log_opens_the_log_at_its_own_time) {

@@ -1,9 +1,9 @@
 #pragma once
-// A window whose page's web process ended (crashed, killed, out of memory)
-// starts its page again; a second ending soon after the last shows a plain
-// message in the window instead, so that a page that cannot run does not
-// start over and over. Display-free; the window module keeps one record a
-// window, on the main thread.
+// A window whose page's web process ended for no reason its pictures explain
+// (the ending named no suspect, page_pictures.h) starts its page again; a
+// second such ending soon after the last shows a plain message in the window
+// instead, so that a page that cannot run does not start over and over.
+// Display-free; page_restarts.h keeps one record a window.
 
 #include <chrono>
 #include <optional>

@@ -22,6 +22,14 @@ plim::Result<std::vector<std::string>> paths_of(const nlohmann::json& args, cons
   return paths;
 }
 
+void note_drawn(DrawnPictures& drawn, const std::string& path) {
+  if (!drawn.paths.insert(path).second) return;
+  drawn.order.push_back(path);
+  if (drawn.order.size() <= page_pictures_drawn_kept) return;
+  drawn.paths.erase(drawn.order.front());
+  drawn.order.pop_front();
+}
+
 }  // namespace
 
 plim::Result<void> note_page_pictures(PagePictures& pictures, const nlohmann::json& args) {
@@ -39,17 +47,19 @@ plim::Result<void> note_page_pictures(PagePictures& pictures, const nlohmann::js
     pictures.suspected.erase(path);
     const auto found = pictures.handed.find(path);
     if (found == pictures.handed.end()) continue;
+    note_drawn(pictures.drawn, path);
     if (--found->second <= 0) pictures.handed.erase(found);
   }
   return {};
 }
 
-PictureEnding pictures_at_ending(PagePictures& pictures) {
+PictureEnding pictures_at_ending(PagePictures& pictures, EndingPace pace) {
   PictureEnding ending;
   const bool alone = pictures.handed.size() == 1;
   for (const auto& [path, count] : pictures.handed) {
     if (pictures.refused.contains(path)) continue;
-    if (alone || pictures.suspected.contains(path)) {
+    const bool new_in_a_storm = pace == EndingPace::Close && !pictures.drawn.paths.contains(path);
+    if (alone || pictures.suspected.contains(path) || new_in_a_storm) {
       pictures.suspected.erase(path);
       pictures.refused.insert(path);
       ending.refused.push_back(path);
@@ -60,15 +70,6 @@ PictureEnding pictures_at_ending(PagePictures& pictures) {
   }
   pictures.handed.clear();
   return ending;
-}
-
-bool suspect_restart_allowed(PagePictures& pictures, std::chrono::steady_clock::time_point now) {
-  while (!pictures.restarts.empty() && now - pictures.restarts.front() >= suspect_restarts_within) {
-    pictures.restarts.pop_front();
-  }
-  if (pictures.restarts.size() >= suspect_restarts_at_most) return false;
-  pictures.restarts.push_back(now);
-  return true;
 }
 
 std::string page_suspects_json(const PagePictures& pictures) {

@@ -10,15 +10,17 @@
 //   not load;
 // - one of several at an ending is handed over again alone, with nothing
 //   else in the engine, so that the next ending it causes names it alone.
-//   Drawn, it is cleared.
-// An ending that names no new suspect is one the pictures cannot explain,
-// and the window's rule for endings (page_endings.h) decides; one that does
-// starts the page again, up to suspect_restarts_at_most in a minute.
+//   Drawn, it is cleared;
+// - at an ending that follows closely on another (a folder of many
+//   crashers), the suspects the engine never drew in this window are
+//   refused at once rather than drawn again alone, so that N crashers cost
+//   about N endings; those it drew before are drawn again alone, so that a
+//   good picture redrawn beside a crasher is not lost with it.
+// What the window then does is page_restarts.h's.
 //
 // Display-free; the window module keeps one record a window, on the main
 // thread.
 
-#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -35,16 +37,21 @@ namespace desktop {
 // the table's, well below this; a page that reports more has lost count.
 inline constexpr std::size_t page_pictures_at_most = 20'000;
 
-// Endings that named new suspects, in a minute, each starting the page
-// again; one more gives the page up.
-inline constexpr std::size_t suspect_restarts_at_most = 12;
-inline constexpr std::chrono::seconds suspect_restarts_within{60};
+// The pictures drawn in a window that it remembers as drawn: the latest
+// ones, as many as a page may hand over at once.
+inline constexpr std::size_t page_pictures_drawn_kept = page_pictures_at_most;
+
+// Pictures the engine drew in this window, the latest first to stay.
+struct DrawnPictures {
+  std::set<std::string> paths;
+  std::deque<std::string> order;  // oldest first
+};
 
 struct PagePictures {
   std::map<std::string, int> handed;  // path, times handed over and not drawn
   std::set<std::string> suspected;    // handed over again alone
   std::set<std::string> refused;      // never handed over again
-  std::deque<std::chrono::steady_clock::time_point> restarts;
+  DrawnPictures drawn;
 };
 
 // The page's report {handed: [paths], drawn: [paths]}; a report that is no
@@ -59,13 +66,12 @@ struct PictureEnding {
   bool names_new() const { return !suspected.empty() || !refused.empty(); }
 };
 
+// Whether an ending follows closely on the one before (page_restarts.h).
+enum class EndingPace { Apart, Close };
+
 // The web process ended: the pictures handed over and not drawn become
 // suspects (or refused), and none is in the engine any longer.
-PictureEnding pictures_at_ending(PagePictures& pictures);
-
-// Whether an ending that named new suspects at `now` starts the page again
-// (counted) or the window has started it again too often this minute.
-bool suspect_restart_allowed(PagePictures& pictures, std::chrono::steady_clock::time_point now);
+PictureEnding pictures_at_ending(PagePictures& pictures, EndingPace pace);
 
 // For the page that starts: {"refused": [paths], "suspected": [paths]}.
 std::string page_suspects_json(const PagePictures& pictures);

@@ -5,7 +5,6 @@
 namespace desktop {
 namespace {
 
-using namespace std::chrono_literals;
 using Paths = std::vector<std::string>;
 
 void report(PagePictures& pictures, const Paths& handed, const Paths& drawn = {}) {
@@ -20,7 +19,7 @@ TEST(PagePictures, a_picture_drawn_before_the_ending_is_no_suspect_and_one_hande
   PagePictures pictures;
   report(pictures, {"/p/a.jpg", "/p/b.jpg", "/p/b.jpg"});
   report(pictures, {}, {"/p/a.jpg", "/p/b.jpg"});
-  const PictureEnding ending = pictures_at_ending(pictures);
+  const PictureEnding ending = pictures_at_ending(pictures, EndingPace::Apart);
   EXPECT_EQ(ending.refused, Paths{"/p/b.jpg"}) << "the table's copy of b was still in the engine, alone";
   EXPECT_TRUE(ending.suspected.empty());
   EXPECT_TRUE(pictures.handed.empty());
@@ -32,7 +31,7 @@ TEST(PagePictures, a_picture_drawn_before_the_ending_is_no_suspect_and_one_hande
 TEST(PagePictures, suspects_among_several_are_tried_alone_and_the_one_that_ends_the_engine_again_is_refused) {
   PagePictures pictures;
   report(pictures, {"/p/1.jpg", "/p/bad.bmp", "/p/3.jpg", "/p/4.jpg"});
-  PictureEnding first = pictures_at_ending(pictures);
+  PictureEnding first = pictures_at_ending(pictures, EndingPace::Apart);
   EXPECT_EQ(first.suspected, (Paths{"/p/1.jpg", "/p/3.jpg", "/p/4.jpg", "/p/bad.bmp"}));
   EXPECT_TRUE(first.refused.empty());
   EXPECT_TRUE(first.names_new());
@@ -40,22 +39,22 @@ TEST(PagePictures, suspects_among_several_are_tried_alone_and_the_one_that_ends_
   report(pictures, {"/p/1.jpg"});
   report(pictures, {"/p/3.jpg"}, {"/p/1.jpg"});
   report(pictures, {"/p/bad.bmp"}, {"/p/3.jpg"});
-  const PictureEnding second = pictures_at_ending(pictures);
+  const PictureEnding second = pictures_at_ending(pictures, EndingPace::Apart);
   EXPECT_EQ(second.refused, Paths{"/p/bad.bmp"});
   EXPECT_TRUE(second.suspected.empty());
   EXPECT_EQ(suspects(pictures), (nlohmann::json{{"refused", {"/p/bad.bmp"}}, {"suspected", {"/p/4.jpg"}}}));
 
   // An ending with nothing in the engine, or only what is refused already,
   // names nobody.
-  EXPECT_FALSE(pictures_at_ending(pictures).names_new());
+  EXPECT_FALSE(pictures_at_ending(pictures, EndingPace::Apart).names_new());
 }
 
 TEST(PagePictures, a_suspect_among_several_a_second_time_is_refused) {
   PagePictures pictures;
   report(pictures, {"/p/a.png", "/p/b.png"});
-  pictures_at_ending(pictures);
+  pictures_at_ending(pictures, EndingPace::Apart);
   report(pictures, {"/p/a.png", "/p/c.png"});
-  const PictureEnding again = pictures_at_ending(pictures);
+  const PictureEnding again = pictures_at_ending(pictures, EndingPace::Apart);
   EXPECT_EQ(again.refused, Paths{"/p/a.png"});
   EXPECT_EQ(again.suspected, Paths{"/p/c.png"});
 }
@@ -88,16 +87,43 @@ TEST(PagePictures, reports_that_are_not_lists_of_paths_or_hold_too_many_are_refu
   EXPECT_TRUE(note_page_pictures(full, {{"drawn", {"/p/0"}}})) << "a drawn picture is always taken";
 }
 
-TEST(PagePictures, restarts_for_new_suspects_are_bounded_within_a_minute) {
+// Endings in a storm (a folder of crashers): a suspect the engine never drew
+// in this window is refused at once, and one it drew before (a photograph
+// the new page draws again) is drawn again alone, as at any ending.
+TEST(PagePictures, at_an_ending_close_on_another_the_suspects_never_drawn_are_refused_at_once) {
   PagePictures pictures;
-  const auto start = std::chrono::steady_clock::time_point{} + 1000h;
-  for (std::size_t i = 0; i < suspect_restarts_at_most; ++i) {
-    EXPECT_TRUE(suspect_restart_allowed(pictures, start + std::chrono::seconds(i))) << i;
+  report(pictures, {"/p/photo.jpg"});
+  report(pictures, {}, {"/p/photo.jpg"});
+  report(pictures, {"/p/photo.jpg", "/p/new.png", "/p/bad-1.png", "/p/bad-2.png"});
+  const PictureEnding close = pictures_at_ending(pictures, EndingPace::Close);
+  EXPECT_EQ(close.refused, (Paths{"/p/bad-1.png", "/p/bad-2.png", "/p/new.png"}));
+  EXPECT_EQ(close.suspected, Paths{"/p/photo.jpg"});
+
+  // The same in the engine at an ending apart from others: all are drawn
+  // again alone.
+  PagePictures apart;
+  report(apart, {"/p/photo.jpg"});
+  report(apart, {}, {"/p/photo.jpg"});
+  report(apart, {"/p/photo.jpg", "/p/new.png", "/p/bad-1.png"});
+  EXPECT_EQ(pictures_at_ending(apart, EndingPace::Apart).suspected,
+            (Paths{"/p/bad-1.png", "/p/new.png", "/p/photo.jpg"}));
+}
+
+// A report of a drawing the core never heard handed over is no sign that the
+// engine drew it; and what is kept of the drawn ones is bounded: the oldest
+// goes first.
+TEST(PagePictures, the_pictures_kept_as_drawn_are_those_handed_over_and_the_latest_ones) {
+  PagePictures pictures;
+  report(pictures, {}, {"/p/never-handed.png"});
+  EXPECT_FALSE(pictures.drawn.paths.contains("/p/never-handed.png"));
+  for (std::size_t i = 0; i <= page_pictures_drawn_kept; ++i) {
+    const std::string path = "/p/" + std::to_string(i) + ".jpg";
+    report(pictures, {path}, {path});
   }
-  EXPECT_FALSE(suspect_restart_allowed(pictures, start + 30s));
-  // A minute after the first, one place is free again.
-  EXPECT_TRUE(suspect_restart_allowed(pictures, start + 60s));
-  EXPECT_FALSE(suspect_restart_allowed(pictures, start + 60s));
+  EXPECT_EQ(pictures.drawn.paths.size(), page_pictures_drawn_kept);
+  EXPECT_FALSE(pictures.drawn.paths.contains("/p/0.jpg"));
+  EXPECT_TRUE(pictures.drawn.paths.contains("/p/1.jpg"));
+  EXPECT_TRUE(pictures.drawn.paths.contains("/p/" + std::to_string(page_pictures_drawn_kept) + ".jpg"));
 }
 
 }  // namespace

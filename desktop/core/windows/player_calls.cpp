@@ -6,7 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "brisol/media/media_source.h"
 #include "brisol/media/mpv_text.h"
+#include "tarvo/listing/path_kind.h"
 
 namespace desktop {
 namespace {
@@ -75,9 +77,10 @@ std::unexpected<std::string> not_a_command(const std::vector<std::string>& args)
 // The path as the library is to be given it: the file's absolute path, so
 // that no text reaches it that it reads as another source by a prefix
 // ("http://", "memory://", "edl://", "fd://", "av://", "@", "-"), nor a
-// folder, which it plays as a playlist, nor a device or a pipe, which it
-// reads without end. A relative path (a file named on the command line) is
-// the file in the program's working folder, where the library would look.
+// folder, which it plays as a playlist, nor a FIFO, a socket or a device,
+// which it reads without end (links followed: the look is the disk
+// commands'). A relative path (a file named on the command line) is the file
+// in the program's working folder, where the library would look.
 plim::Result<std::string> local_file(const std::string& path) {
   if (path.empty() || path.find("://") != std::string::npos) {
     return plim::failure("media_send: loadfile takes the path of a local file, not " +
@@ -86,19 +89,31 @@ plim::Result<std::string> local_file(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) return plim::failure("media_send: " + brisol::quoted_text(path) + ": " + error.message());
-  const auto status = std::filesystem::status(absolute, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
+  const auto kind = tarvo::path_kind(absolute.string());
+  if (!kind) return plim::failure("media_send: " + brisol::quoted_text(path) + ": " + kind.error());
+  if (*kind == tarvo::PathKind::Missing) {
     return plim::failure("media_send: there is no file to load at " + brisol::quoted_text(path));
   }
-  if (error) return plim::failure("media_send: " + brisol::quoted_text(path) + ": " + error.message());
-  if (status.type() == std::filesystem::file_type::directory) {
+  if (*kind == tarvo::PathKind::Folder) {
     return plim::failure("media_send: loadfile takes a file, not the folder " + brisol::quoted_text(path));
   }
-  if (status.type() != std::filesystem::file_type::regular) {
-    return plim::failure("media_send: loadfile takes a file, not the device or pipe " +
+  if (*kind != tarvo::PathKind::Regular) {
+    const std::string_view name = tarvo::special_file_name(*kind);
+    return plim::failure("media_send: loadfile takes a regular file, not " +
+                         (name.empty() ? std::string("the file") : "the " + std::string(name)) + " " +
                          brisol::quoted_text(path));
   }
   return absolute.string();
+}
+
+// The per-file options of loadfile, as the library writes a list of them.
+std::string per_file_options(const brisol::OptionPairs& options) {
+  std::string text;
+  for (const auto& [name, value] : options) {
+    if (!text.empty()) text += ',';
+    text += name + "=" + value;
+  }
+  return text;
 }
 
 }  // namespace
@@ -121,7 +136,10 @@ plim::Result<std::vector<std::string>> admit_page_command(const std::vector<std:
   if (name == "loadfile" && args.size() == 2) {
     auto path = local_file(args[1]);
     if (!path) return plim::failure(std::move(path.error()));
-    return std::vector<std::string>{name, std::move(*path)};
+    auto source = brisol::source_options(*path);
+    if (!source) return plim::failure("media_send: " + brisol::quoted_text(args[1]) + ": " + source.error());
+    if (source->empty()) return std::vector<std::string>{name, std::move(*path)};
+    return std::vector<std::string>{name, std::move(*path), "replace", per_file_options(*source)};
   }
   if (name == "set" && args.size() == 3 && admitted(page_properties(), args[1], args[2])) return args;
   if (name == "cycle" && args.size() == 2 && args[1] == "pause") return args;
@@ -131,7 +149,7 @@ plim::Result<std::vector<std::string>> admit_page_command(const std::vector<std:
 
 const brisol::OptionPairs& player_local_only_options() {
   static const brisol::OptionPairs options = [] {
-    brisol::OptionPairs all{{"access-references", "no"}};
+    brisol::OptionPairs all = brisol::base_options();
     const auto& local = brisol::local_only_options();
     all.insert(all.end(), local.begin(), local.end());
     return all;

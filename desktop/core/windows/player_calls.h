@@ -29,12 +29,15 @@ plim::Result<void> admit_page_options(const brisol::OptionPairs& options);
 // The command is one the audio view sends: loadfile of an existing local
 // file, set of pause or video-aspect-method to a value the view sets, cycle
 // pause, or stop. Answers the command as the library is to be given it: a
-// loadfile names its file by the file's absolute path.
+// loadfile names its file by the file's absolute path, with the per-file
+// options the file's own bytes call for (a short run of sound frames).
 plim::Result<std::vector<std::string>> admit_page_command(const std::vector<std::string>& args);
 
-// What the core sets after the page's options, in this order: no web-video
-// helper, no references followed, and no protocol but local files for the
-// library's demuxers and streams.
+// What the core sets after the page's options, in this order: the options
+// every short-lived handle starts with (FFmpeg's demuxers alone, no
+// references, ordered chapters or files beside the file loaded, no resumed
+// playback), then no web-video helper, no demuxer but those of single files
+// and no protocol but local files for the library's demuxers and streams.
 const brisol::OptionPairs& player_local_only_options();
 
 }  // namespace desktop

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "brisol/media/mpv_text.h"
+#include "tarvo/listing/test_tree.h"
 
 namespace desktop {
 namespace {
@@ -119,6 +120,8 @@ TEST_F(Files, any_other_command_is_refused_before_the_library_sees_it) {
   };
   const std::string not_taken = " is not a command the player takes";
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(folder / "pipe", folder / "to-pipe.srt");
+  ASSERT_TRUE(tarvo::testing::make_socket_file((folder / "socket").string()));
   const Case cases[] = {
       {{"run", "/bin/sh", "-c", "touch /tmp/x"}, R"(media_send: "run /bin/sh -c touch /tmp/x")" + not_taken},
       {{"subprocess", "/bin/sh"}, R"(media_send: "subprocess /bin/sh")" + not_taken},
@@ -165,10 +168,17 @@ TEST_F(Files, any_other_command_is_refused_before_the_library_sees_it) {
       // what is no file: a folder plays as a playlist, a device or a pipe never ends
       {{"loadfile", folder.string()},
        "media_send: loadfile takes a file, not the folder " + brisol::quoted_text(folder.string())},
-      {{"loadfile", "/dev/zero"}, R"(media_send: loadfile takes a file, not the device or pipe "/dev/zero")"},
+      {{"loadfile", "/dev/zero"},
+       R"(media_send: loadfile takes a regular file, not the character device "/dev/zero")"},
       {{"loadfile", (folder / "pipe").string()},
-       "media_send: loadfile takes a file, not the device or pipe " +
+       "media_send: loadfile takes a regular file, not the FIFO " +
            brisol::quoted_text((folder / "pipe").string())},
+      {{"loadfile", (folder / "to-pipe.srt").string()},
+       "media_send: loadfile takes a regular file, not the FIFO " +
+           brisol::quoted_text((folder / "to-pipe.srt").string())},
+      {{"loadfile", (folder / "socket").string()},
+       "media_send: loadfile takes a regular file, not the socket " +
+           brisol::quoted_text((folder / "socket").string())},
       {{"loadfile", (folder / "gone.wav").string()},
        "media_send: there is no file to load at " + brisol::quoted_text((folder / "gone.wav").string())},
   };
@@ -179,11 +189,32 @@ TEST_F(Files, any_other_command_is_refused_before_the_library_sees_it) {
   }
 }
 
+// One AC-3 frame was refused as unrecognised: the library asks more of a
+// probe than one frame gives. Its own bytes let the library take its guess;
+// a text under the same name does not.
+TEST_F(Files, a_short_run_of_sound_frames_loads_with_the_librarys_own_guess_and_a_text_as_any_file) {
+  using Args = std::vector<std::string>;
+  std::string frame = std::string("\x0B\x77\x29\xC1\x40\x40", 6);
+  frame.resize(138, '\xA5');
+  std::ofstream(folder / "one.ac3", std::ios::binary) << frame;
+  std::ofstream(folder / "text.ac3") << "Only words here, and a second line of them.\n";
+  EXPECT_EQ(admit_page_command({"loadfile", (folder / "one.ac3").string()}),
+            (Args{"loadfile", (folder / "one.ac3").string(), "replace", "demuxer-lavf-probescore=1"}));
+  EXPECT_EQ(admit_page_command({"loadfile", (folder / "text.ac3").string()}),
+            (Args{"loadfile", (folder / "text.ac3").string()}));
+}
+
 TEST(PlayerCalls, the_core_keeps_local_files_local_with_options_the_page_cannot_give) {
-  const brisol::OptionPairs want{{"access-references", "no"},
-                                 {"ytdl", "no"},
-                                 {"demuxer-lavf-o", "protocol_whitelist=file"},
-                                 {"stream-lavf-o", "protocol_whitelist=file"}};
+  // FFmpeg's demuxers alone (no playlist, edit list, cue sheet, archive or
+  // image sequence of the library's own), no references, ordered chapters,
+  // files beside the file or resumed playback, then what the short-lived
+  // handles get to keep a file local (the demuxers' list kept in one place).
+  brisol::OptionPairs want{{"demuxer", "lavf"},
+                           {"access-references", "no"},
+                           {"ordered-chapters", "no"},
+                           {"autoload-files", "no"},
+                           {"resume-playback", "no"}};
+  want.insert(want.end(), brisol::local_only_options().begin(), brisol::local_only_options().end());
   EXPECT_EQ(player_local_only_options(), want);
   for (const auto& [name, value] : want) {
     EXPECT_FALSE(admit_page_options({{name, value}})) << name;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "brisol/media/testing/fake_mpv.h"
+#include "desktop/core/windows/player_calls.h"
 
 namespace desktop {
 namespace {
@@ -106,9 +107,8 @@ struct PlayerOrder : ::testing::Test {
   // Waits for the event to be seen `count` times; false after the limit.
   bool seen(const std::string& event, int count, std::chrono::milliseconds limit) {
     std::unique_lock guard(held().lock);
-    return held().changed.wait_for(guard, limit, [&] {
-      return std::count(held().events.begin(), held().events.end(), event) >= count;
-    });
+    return held().changed.wait_for(
+        guard, limit, [&] { return std::count(held().events.begin(), held().events.end(), event) >= count; });
   }
   std::vector<std::string> events() {
     std::lock_guard guard(held().lock);
@@ -179,9 +179,8 @@ TEST_F(PlayerOrder, a_software_renderer_gives_the_plain_x11_output_and_hardware_
     std::vector<std::string> options;
   };
   // After the page's options, the core's own that keep a file local.
-  const std::vector<std::string> local{"access-references=no", "ytdl=no",
-                                       "demuxer-lavf-o=protocol_whitelist=file",
-                                       "stream-lavf-o=protocol_whitelist=file"};
+  std::vector<std::string> local;
+  for (const auto& [name, value] : player_local_only_options()) local.push_back(name + "=" + value);
   const auto then_local = [&](std::vector<std::string> options) {
     options.insert(options.end(), local.begin(), local.end());
     return options;

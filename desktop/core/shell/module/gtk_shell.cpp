@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "brisol/machine/memory.h"
 #include "desktop/core/shell/appearance/window_theme.h"
 #include "desktop/core/shell/automation/automation.h"
 #include "desktop/core/shell/video/video_surface.h"
@@ -15,17 +16,39 @@
 #include "desktop/core/shell/web/page_answers.h"
 #include "desktop/core/shell/web/page_bridge/bridge_protocol.h"
 #include "desktop/core/shell/web/page_scheme.h"
+#include "desktop/core/shell/web/web_process_ends.h"
 #include "desktop/core/shell/web/web_view_drawing.h"
 #include "desktop/core/shell/window/shell_window.h"
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/start/shell_module.h"
 #include "desktop/core/state/app.h"
 #include "desktop/core/state/log_buffer.h"
+#include "desktop/core/windows/page_memory.h"
 
 namespace desktop {
 
 namespace shell {
 namespace {
+
+// Every web process the context starts has the page's memory limit
+// (page_memory.h). The engine takes it only as the context is made.
+WebKitWebContext* page_context() {
+  const WebProcessMemory memory = web_process_memory(brisol::total_memory());
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, memory.limit_mb);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, memory.conservative);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, memory.strict);
+  webkit_memory_pressure_settings_set_kill_threshold(settings, memory.kill);
+  webkit_memory_pressure_settings_set_poll_interval(settings, memory.poll_seconds);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                  "memory-pressure-settings", settings, nullptr));
+  g_object_unref(data);
+  webkit_memory_pressure_settings_free(settings);
+  process_log().start_line(
+      fmt::format("window: a page's web process may take {} MiB, and is ended past it", memory.limit_mb));
+  return context;
+}
 
 // The page bridge is a web-process extension in a folder of its own beside
 // the window module: WebKit loads every module it finds there.
@@ -51,7 +74,7 @@ GtkShell::GtkShell(App& app, Dispatcher& dispatcher, const page::AppConfig& conf
   // memory cache once the page has let go of it: the page is one document
   // that loads a great many large pictures once each, which a browser's
   // cache model keeps for a return that never comes.
-  context_ = webkit_web_context_new_ephemeral();
+  context_ = page_context();
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(*this);
   const std::string extensions = web_extensions_folder();
@@ -142,6 +165,7 @@ std::vector<std::string> GtkShell::labels() const {
 void GtkShell::window_destroyed(const std::string& label) {
   if (ShellWindow* window = window_named(label)) {
     stop_watching_page_answers(*window);
+    stop_restarting(*window);
     end_web_process(*window);
   }
   windows_.erase(label);

@@ -21,9 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/core/windows/page_endings.h"
 #include "desktop/core/windows/page_pictures.h"
 #include "desktop/core/windows/page_place.h"
+#include "desktop/core/windows/page_restarts.h"
+#include "desktop/core/windows/page_watchdog.h"
 #include "desktop/core/windows/shell.h"
 #include "desktop/page/config/app_config.h"
 
@@ -41,7 +42,7 @@ struct ShellWindow {
   WebKitWebView* view = nullptr;
   GtkWidget* overlay = nullptr;  // holds the view; the video child window goes over it
   WindowSpec made;               // what the window was made with, for a page started again
-  PageEndings endings;           // of the view's web process (web_process_ends.cpp)
+  PageRestarts restarts;         // after the view's web process ended (web_process_ends.cpp)
   GtkWidget* message = nullptr;  // over the hidden view once its page is given up
   bool closing = false;          // closed from outside, waiting for its page's log lines
   // The page started again in a window that was showing: until that page
@@ -51,10 +52,11 @@ struct ShellWindow {
   PagePlace place{};        // where its page stands, for a page started again (page_place.h)
   PagePictures pictures{};  // handed to its engine, and the suspects of its endings (page_pictures.h)
   // The page's answers to the core's pings (page_answers.cpp): a page that
-  // stops answering has its web process ended, as `unanswered`.
+  // stops answering has its web process ended.
   guint ping_timer = 0;
-  std::int64_t ping_sent_us = 0;  // 0 while no ping waits for its answer
-  bool unanswered = false;
+  PageWatchdog watchdog{};
+  // The pause before the page starts again after an ending (web_process_ends.cpp).
+  guint restart_timer = 0;
 };
 
 class GtkShell : public Shell {

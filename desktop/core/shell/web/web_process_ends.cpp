@@ -8,7 +8,8 @@
 #include "desktop/core/start/life_events.h"
 #include "desktop/core/start/page_restart.h"
 #include "desktop/core/state/log_buffer.h"
-#include "desktop/core/windows/page_pictures.h"
+#include "desktop/core/windows/page_restarts.h"
+#include "desktop/core/windows/page_watchdog.h"
 
 namespace desktop::shell {
 namespace {
@@ -18,11 +19,23 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
       return "crashed";
     case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      return "out of memory";
+      return "over its memory limit";
     case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
       return "ended by the program";
   }
   return "ended";
+}
+
+const char* why_text(PageUnanswered unanswered, WebKitWebProcessTerminationReason reason) {
+  switch (unanswered) {
+    case PageUnanswered::ForTheBound:
+      return "it answered nothing";
+    case PageUnanswered::TakingMemory:
+      return "it took memory and answered nothing";
+    case PageUnanswered::No:
+      break;
+  }
+  return reason_text(reason);
 }
 
 // A page starts in a window as it was made: with its first title, framed,
@@ -43,8 +56,8 @@ void as_it_stands(ShellWindow& window) {
   window.came_back = true;
 }
 
-void show_message(GtkShell& shell, ShellWindow& window, std::size_t times) {
-  GtkWidget* message = gtk_label_new(page_given_up_text(shell.config().product_name, times).c_str());
+void show_message(GtkShell& shell, ShellWindow& window) {
+  GtkWidget* message = gtk_label_new(page_given_up_text(shell.config().product_name).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
   gtk_label_set_justify(GTK_LABEL(message), GTK_JUSTIFY_CENTER);
@@ -60,13 +73,34 @@ void show_message(GtkShell& shell, ShellWindow& window, std::size_t times) {
   gtk_widget_show(window.window);
 }
 
-}  // namespace
+// The page loads again in its window, whose web view starts a new web process
+// for it.
+void load_again(ShellWindow& window) {
+  page_watch_started(window.watchdog);
+  webkit_web_view_load_uri(window.view, shell_protocol::page_address);
+}
 
-std::string page_given_up_text(const std::string& product_name, std::size_t times) {
-  return fmt::format(
-      "window: the page of this window stopped {} within a minute, so {} does not start it again. "
-      "Close the window and open {} anew; the settings were kept.",
-      times == 2 ? std::string("twice") : fmt::format("{} times", times), product_name, product_name);
+struct PausedPage {
+  GtkShell* shell;
+  std::string label;
+};
+
+gboolean after_the_pause(gpointer data) {
+  auto* paused = static_cast<PausedPage*>(data);
+  guarded("page restart", [&] {
+    ShellWindow* window = paused->shell->window_named(paused->label);
+    if (window == nullptr) return;
+    window->restart_timer = 0;
+    // A window closed meanwhile waits only for its page's last lines, which
+    // went with the old page.
+    if (!window->closing) load_again(*window);
+  });
+  return G_SOURCE_REMOVE;
+}
+
+// "0.5 s", "2 s".
+std::string seconds_text(std::chrono::milliseconds pause) {
+  return fmt::format("{:g} s", static_cast<double>(pause.count()) / 1000.0);
 }
 
 // The core's own lines on what the ending named, one a picture.
@@ -83,45 +117,67 @@ void log_suspects(const std::string& label, const PictureEnding& named) {
   }
 }
 
+}  // namespace
+
+std::string page_given_up_text(const std::string& product_name) {
+  return fmt::format(
+      "window: the page of this window stopped twice within a minute, so {} does not start it again. "
+      "Close the window and open {} anew; the settings were kept.",
+      product_name, product_name);
+}
+
+void stop_restarting(ShellWindow& window) {
+  if (window.restart_timer != 0) g_source_remove(window.restart_timer);
+  window.restart_timer = 0;
+}
+
+bool has_page(const ShellWindow& window) { return window.message == nullptr && !window.watchdog.page_down; }
+
 void web_process_ended(GtkShell& shell, const std::string& label, WebKitWebProcessTerminationReason reason) {
   ShellWindow* window = shell.window_named(label);
-  // The program ends a web process as its window goes, and one that stopped
-  // answering (page_answers.h).
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && (window == nullptr || !window->unanswered)) return;
   if (window == nullptr || window->message != nullptr) return;
-  const bool unanswered = window->unanswered;
-  window->unanswered = false;
-  window->ping_sent_us = 0;
-  const std::string ended = fmt::format("window: the web view of {} ended ({})", label,
-                                        unanswered ? "it answered nothing" : reason_text(reason));
-  const auto now = std::chrono::steady_clock::now();
-  const PictureEnding named = pictures_at_ending(window->pictures);
-  log_suspects(label, named);
-  // An ending the pictures explain starts the page again without them, a
-  // bounded number of times a minute; the rule for endings holds for the
-  // others.
-  const bool again_soon = page_ended(window->endings, now) == AfterPageEnding::ShowMessage;
-  const bool give_up = named.names_new() ? !suspect_restart_allowed(window->pictures, now) : again_soon;
-  if (give_up) {
-    process_log().line(
-        named.names_new()
-            ? fmt::format("{} while drawing, {} times within {} s, so the window shows a message in "
-                          "place of its page",
-                          ended, suspect_restarts_at_most + 1, suspect_restarts_within.count())
-            : fmt::format("{} again within {} s, so the window shows a message in place of its page", ended,
-                          page_ending_again_within.count()));
+  // The program ends a web process as its window goes, and one that stopped
+  // answering (page_answers.h): only the second is an ending like the others.
+  const PageUnanswered unanswered = page_watch_ended(window->watchdog);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && unanswered == PageUnanswered::No) return;
+  const std::string ended =
+      fmt::format("window: the web view of {} ended ({})", label, why_text(unanswered, reason));
+  const AfterEnding after =
+      page_after_ending(window->restarts, window->pictures, std::chrono::steady_clock::now());
+  log_suspects(label, after.named);
+  if (after.give_up) {
+    process_log().line(fmt::format("{} again within {} s, so the window shows a message in place of its page",
+                                   ended, page_ending_again_within.count()));
     let_go_of_window(shell.app(), label);
-    show_message(shell, *window, named.names_new() ? suspect_restarts_at_most + 1 : 2);
+    show_message(shell, *window);
     return;
   }
-  process_log().line(ended + ", so its page starts again");
+  // A window on its way out (waiting for its page's last lines, which went
+  // with the web process) starts no page again.
+  if (window->closing) {
+    process_log().line(ended + " as the window closes");
+    return;
+  }
+  process_log().line(after.pause.count() == 0
+                         ? ended + ", so its page starts again"
+                         : fmt::format("{} soon after the last ending, so its page starts again in {}", ended,
+                                       seconds_text(after.pause)));
   restart_page(shell.app(), window->made);
   if (gtk_widget_get_visible(window->window)) {
     as_it_stands(*window);
   } else {
     as_made(*window);
   }
-  webkit_web_view_load_uri(window->view, shell_protocol::page_address);
+  if (after.pause.count() == 0) {
+    load_again(*window);
+    return;
+  }
+  // The window shows what it showed meanwhile; it may close before the page
+  // is back (stop_restarting).
+  stop_restarting(*window);
+  window->restart_timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(after.pause.count()),
+                                             after_the_pause, new PausedPage{&shell, label},
+                                             [](gpointer data) { delete static_cast<PausedPage*>(data); });
 }
 
 }  // namespace desktop::shell

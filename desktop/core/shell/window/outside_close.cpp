@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "desktop/core/shell/web/web_process_ends.h"
 #include "desktop/core/shell/window/shell_window.h"
 #include "desktop/core/state/log_buffer.h"
 #include "desktop/core/windows/page_log_wait.h"
@@ -66,8 +67,9 @@ void after_page_logs(GtkShell& shell, const std::vector<std::string>& labels, st
   std::vector<std::string> asked;
   for (const std::string& label : labels) {
     const ShellWindow* window = shell.window_named(label);
-    // A window that shows a message in place of its page has no page to ask.
-    if (window != nullptr && window->message == nullptr) asked.push_back(label);
+    // A window that shows a message in place of its page, or waits to start
+    // its page again, has no page to ask.
+    if (window != nullptr && has_page(*window)) asked.push_back(label);
   }
   if (asked.empty()) {
     then();
@@ -83,7 +85,7 @@ void after_page_logs(GtkShell& shell, const std::vector<std::string>& labels, st
 
 bool close_from_outside(GtkShell& shell, const std::string& label, GtkWidget* window) {
   ShellWindow* shown = shell.window_named(label);
-  if (shown == nullptr || shown->message != nullptr) return close_requested(shell, label, window);
+  if (shown == nullptr || !has_page(*shown)) return close_requested(shell, label, window);
   // A second press of the close button while the page answers.
   if (shown->closing) return false;
   shown->closing = true;

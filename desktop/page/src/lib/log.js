@@ -7,6 +7,7 @@
 
 import { homeFolder, invoke, listen, windowLabel } from '../bridge.js'
 import { closingSteps } from './closing.js'
+import { logText } from './log_text.js'
 import { joinPath, pagePath } from './platform.js'
 import { packageName } from './product.js'
 import { tickFormat } from './text.js'
@@ -42,17 +43,16 @@ const cells = [
   ['natural', 'natural', 12],
 ]
 
-// A row is one line of the file whatever its path or note holds: a line
-// break inside a value is written as its escape.
-const oneLine = (text) => String(text).replace(/\n/g, '\\n').replace(/\r/g, '\\r')
-const cellText = (value) => (value === undefined || value === null || value === '' ? '-' : oneLine(value))
+// A row is one line of the file whatever its path or note holds: each value
+// is written in the log's one-line forms (log_text.js).
+const cellText = (value) => (value === undefined || value === null || value === '' ? '-' : logText(value))
 
 // A measurement row: the padded cells (never cut), the path, then two blanks
 // and the note when there is one; trailing blanks removed.
 export function rowText(fields) {
   let text = cells.map(([field, , width]) => cellText(fields[field]).padEnd(width)).join(' ')
-  text += ` ${oneLine(fields.path ?? '')} `
-  if (fields.note !== undefined && fields.note !== null && fields.note !== '') text += ` ${oneLine(fields.note)}`
+  text += ` ${logText(fields.path ?? '')} `
+  if (fields.note !== undefined && fields.note !== null && fields.note !== '') text += ` ${logText(fields.note)}`
   return text.replace(/ +$/, '')
 }
 
@@ -60,8 +60,8 @@ const titles = Object.fromEntries([...cells.map(([field, title]) => [field, titl
 
 function headerLines(run, stamp, notes, label) {
   return [
-    `# ${packageName} log, ${label}, ${run}, run began ${stamp} utc`,
-    ...notes.map((note) => `# ${note}`),
+    `# ${packageName} log, ${logText(label)}, ${logText(run)}, run began ${stamp} utc`,
+    ...notes.map((note) => `# ${logText(note)}`),
     `# every line the page and the core chose to keep, roughly in the order they happened, each beginning with the window that recorded it or with ${coreTag} for the core, then the utc time; every other time is in milliseconds`,
     '# a load row: disk is the read, render the decode. A flip row: store is the wait on the cache, zero for an image it already had, and paint is the swap reaching the screen',
     '# a thumb row is one thumbnail the sheet made: hit is its path, native, page or img, or refused with the reason in the note; render is the milliseconds to make it; bytes its canvas; natural its pixels',
@@ -145,8 +145,14 @@ export function logStart({ label, record, notes = [] }) {
   })().catch(failed)
 }
 
-// Records one plain line.
+// Records one plain line, one line of the file whatever the text holds (a
+// name with a line break, a failure's stack).
 export function logLine(text) {
+  recordLine(logText(text))
+}
+
+// Records one line already in the log's forms.
+function recordLine(line) {
   if (!state.recording) return
   if (state.count >= logCap) {
     if (!state.capped) {
@@ -157,7 +163,7 @@ export function logLine(text) {
     return
   }
   const time = tickFormat(Date.now(), 'hh24:mm:ss.ttt')
-  state.pending.push(`${state.label} ${time} ${text}`)
+  state.pending.push(`${state.label} ${time} ${line}`)
   state.count += 1
   schedule()
 }
@@ -186,7 +192,7 @@ export function logLoad(record, note) {
   const shownNote = record.error !== undefined && record.error !== null && note !== 'released while loading'
     ? String(record.error?.message ?? record.error)
     : note
-  logLine(rowText({
+  recordLine(rowText({
     what: 'load',
     path: record.path,
     disk: milliseconds(record.loaded, record.requested),
@@ -198,13 +204,13 @@ export function logLoad(record, note) {
 }
 
 export function logFlip(fields) {
-  logLine(rowText({ ...fields, what: 'flip' }))
+  recordLine(rowText({ ...fields, what: 'flip' }))
 }
 
 export function logThumb(fields) {
-  logLine(rowText({ ...fields, what: 'thumb' }))
+  recordLine(rowText({ ...fields, what: 'thumb' }))
 }
 
 export function logBucket(fields) {
-  logLine(rowText({ ...fields, what: 'bucket' }))
+  recordLine(rowText({ ...fields, what: 'bucket' }))
 }

@@ -232,6 +232,24 @@ describe('handing down', () => {
   })
 })
 
+describe('one line an entry', () => {
+  // A file's name with a line break once wrote a line of the log that read
+  // as the core's own.
+  it('keeps a plain line, a row and a header note on one line each, whatever their names hold', async () => {
+    log.logStart({ label: 'diamond-5x5', record: true, notes: ['flip.back 5\n# forged'] })
+    log.logLine('table: dropped /p/a\ncore---- 14:07:09.200 window: the web view of window-1 ended.jpg')
+    log.logThumb({ hit: 'page', path: '/p/b\u2028c\u0085d\\e.jpg', note: '\u001b[2K' })
+    await vi.advanceTimersByTimeAsync(1500)
+    const lines = appended().split('\n')
+    expect(lines[1]).toBe('# flip.back 5\\n# forged')
+    expect(lines.slice(header.length, -1)).toEqual([
+      'window-3 14:07:09.123 table: dropped /p/a\\ncore---- 14:07:09.200 window: the web view of window-1 ended.jpg',
+      'window-3 14:07:09.123 thumb -     -      -    page     -       -       -       -       -       -       -           -            /p/b\\u2028c\\u0085d\\\\e.jpg  \\u001b[2K',
+    ])
+    expect(lines.filter((line) => line.startsWith('core----'))).toEqual([])
+  })
+})
+
 describe('rows', () => {
   it.each([
     [{ what: 'thumb' }, 'thumb -     -      -    -        -       -       -       -       -       -       -           -'],
@@ -304,12 +322,13 @@ describe('failures', () => {
     expect(log.failureText('table', error)).toBe('table: TypeError: x is null\nshow@page.js:10:5\nstart@page.js:3:1')
   })
 
-  it('records a failure as one entry that spreads over several lines', async () => {
+  it('records a failure with its stack as one line of the file', async () => {
     startRecording()
     await vi.advanceTimersByTimeAsync(1500)
     log.logFailure('audio', new Error('no device'))
     await vi.advanceTimersByTimeAsync(1500)
     const text = core.calls.at(-1)[1].text
-    expect(text.startsWith('window-3 14:07:10.623 audio: Error: no device\n')).toBe(true)
+    expect(text.startsWith('window-3 14:07:10.623 audio: Error: no device\\n')).toBe(true)
+    expect(text.split('\n')).toHaveLength(2)
   })
 })

@@ -61,15 +61,28 @@ describe('the audio panel', () => {
     expect(buttons(wrapper).Fit.attributes('aria-pressed')).toBe('false')
   })
 
-  it('plays a dropped file, shows it, and enables Play and Stop', async () => {
+  it('plays a dropped file, shows it once it plays, and enables Play and Stop', async () => {
     wrapper = mount(AudioPanel, { attachTo: document.body })
     await wrapper.vm.start()
     await wrapper.vm.started
+    Object.assign(core.properties, { 'playlist-playing-pos': '0', 'time-pos': '0.5' })
     await wrapper.vm.onDrop('/music/a song.flac')
     await flushPromises()
     expect(wrapper.text()).toContain('/music/a song.flac')
     expect(buttons(wrapper).Play.attributes('disabled')).toBeUndefined()
     expect(core.calls.filter(([n]) => n === 'media_send').map(([, a]) => a.args)).toContainEqual(['loadfile', '/music/a song.flac'])
+  })
+
+  it('Stop may end a load under way, while Play waits for a file', async () => {
+    wrapper = mount(AudioPanel, { attachTo: document.body })
+    await wrapper.vm.start()
+    await wrapper.vm.started
+    Object.assign(core.properties, { 'playlist-playing-pos': '-1', 'playlist-pos': '0', 'idle-active': 'no' })
+    await wrapper.vm.onDrop('/music/slow.flac')
+    await flushPromises()
+    expect(wrapper.text()).not.toContain('/music/slow.flac')
+    expect(buttons(wrapper).Play.attributes('disabled')).toBeDefined()
+    expect(buttons(wrapper).Stop.attributes('disabled')).toBeUndefined()
   })
 
   it('a press on a button that moves is no drag, and a double click there no full screen', async () => {

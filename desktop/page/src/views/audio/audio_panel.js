@@ -54,6 +54,7 @@ export function audioPanel(view) {
     versions: '',
     failures: '',
     path: '',
+    loading: false, // a load is under way: Stop may end it
     timeText: '',
     paused: '',
     square: false,
@@ -79,6 +80,10 @@ export function audioPanel(view) {
   let soundless = false // the null output has been named
   let asks = 0
   let loads = 0 // counts loads; a newer one, Stop or the end of the view ends the watch of the one before
+  // {path, load}: the file loadfile has answered for that does not play yet.
+  // It becomes the panel's file once it plays, and a refused one never does.
+  // Until then no time is shown, as the last file's may still read a moment.
+  let pending
   let ended = false
   let stopWatching = () => {}
   let stopListening = () => {}
@@ -131,11 +136,16 @@ export function audioPanel(view) {
 
   async function poll() {
     try {
+      // In turn: once the playlist's file is the one playing, a time is its
+      // own and no longer the last file's.
+      const loading = pending
+      const begun = loading !== undefined && (await mediaRead('playlist-playing-pos')) === '0'
       const [position, duration, pause] = await Promise.all(['time-pos', 'duration', 'pause'].map(mediaRead))
-      state.timeText = position !== '' ? `${secondsClock(position)} / ${secondsClock(duration)}` : ''
+      if (begun && position !== '') endLoad(loading.load, true)
+      state.timeText = position !== '' && !pending ? `${secondsClock(position)} / ${secondsClock(duration)}` : ''
       state.paused = pause
       if (!(await measure()) && shown) await reset()
-      if (position !== '' && state.path !== reported) {
+      if (position !== '' && !pending && state.path !== reported) {
         reported = state.path
         const path = state.path
         const [format, hwdec, configured, dropped, output] = await Promise.all(
@@ -227,11 +237,12 @@ export function audioPanel(view) {
 
   const placeGuarded = () => place().catch((error) => failure('placing the video', error))
 
-  async function play() {
-    const path = state.path
+  // Loads `path` (the panel's file for the Play button); the panel's file
+  // stays as it was until the new one plays.
+  async function play(path = state.path) {
     if (path === '') return
-    loads += 1
-    const load = loads
+    let load
+    const current = () => load === loads && !ended
     try {
       await reset()
       if (state.square) {
@@ -240,45 +251,68 @@ export function audioPanel(view) {
       }
       const began = performance.now()
       await mediaSend(['loadfile', path])
+      // A file refused before the player saw it leaves the load under way,
+      // and its watch, as they were.
+      loads += 1
+      load = loads
+      pending = { path, load }
+      state.loading = true
       await mediaSend(['set', 'pause', 'no'])
       logLine(`audio: loadfile answered in ${since(began)} ms, ${path}`)
     } catch (error) {
+      endLoad(load, false)
       failure(loading(path), error)
       return
     }
     waitForSize(undefined).catch((error) => failure(loading(path), error))
-    watchLoad(path, load).catch((error) => {
-      if (load === loads && !ended) failure(loading(path), error)
-    })
+    watchLoad(path, current).then(
+      (plays) => endLoad(load, plays),
+      (error) => {
+        if (!current()) return
+        endLoad(load, false)
+        failure(loading(path), error)
+      },
+    )
   }
 
-  // Watches a load that loadfile has answered, until the file plays or the
-  // library gives up on it. The player tells no reason, so the probe of the
-  // same file gives the library's.
-  async function watchLoad(path, load) {
-    const current = () => load === loads && !ended
+  // Ends the load under way when it is this one: a file that plays becomes
+  // the panel's file.
+  function endLoad(load, plays) {
+    if (pending?.load !== load) return
+    if (plays) state.path = pending.path
+    pending = undefined
+    state.loading = false
+  }
+
+  // Watches a load that loadfile has answered until the file plays (true) or
+  // the library gives up on it (false). The player tells no reason, so the
+  // probe of the same file gives the library's.
+  async function watchLoad(path, current) {
     while (current()) {
       const reading = await Promise.all(loadProperties.map(mediaRead))
-      if (!current()) return
+      if (!current()) return false
       if (loadFailed(reading, path)) {
         const reason = await mediaProbe(path, jobSeconds).then(() => playedNothing, (error) => error)
         if (current()) failure(loading(path), reason)
-        return
+        return false
       }
       // In turn: once the playlist's file is the one playing, a time is its
       // own and no longer the last file's.
-      if ((await mediaRead('playlist-playing-pos')) === '0' && (await mediaRead('time-pos')) !== '') return
+      if ((await mediaRead('playlist-playing-pos')) === '0' && (await mediaRead('time-pos')) !== '') return true
       await delay(pollPeriod)
     }
+    return false
   }
 
-  function onDrop(path) {
-    state.path = path
-    return play()
-  }
+  const onDrop = (path) => play(path)
 
+  // A load under way that Stop ends leaves its file the panel's, for Play to
+  // start again.
   async function stop() {
     loads += 1
+    if (pending) state.path = pending.path
+    pending = undefined
+    state.loading = false
     try {
       await mediaSend(['stop'])
       await reset()

@@ -1,12 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 // A fake core: every command is recorded; media_read answers from
-// `properties`, the others from `answers` (a function may throw).
+// `properties`, the others from `answers` (a function may throw, and a
+// property may be a function giving the answer).
 const core = vi.hoisted(() => ({ calls: [], answers: {}, properties: {}, listeners: {}, lines: [] }))
 vi.mock('../../bridge.js', () => ({
   invoke: async (name, args) => {
     core.calls.push([name, args])
-    if (name === 'media_read') return core.properties[args.name] ?? ''
+    if (name === 'media_read') {
+      const value = core.properties[args.name]
+      return typeof value === 'function' ? value() : value ?? ''
+    }
     const answer = core.answers[name]
     return typeof answer === 'function' ? answer(args) : answer ?? null
   },
@@ -311,7 +315,7 @@ describe('a load the library gives up on', () => {
     expect(core.lines).toContain(`audio: ${line}`)
     await vi.advanceTimersByTimeAsync(5000)
     expect(named('media_probe')).toHaveLength(1)
-    expect(view.panel.state.path).toBe('/clips/x.avi')
+    expect(view.panel.state.path).toBe('')
   })
 
   it('a good file says nothing, however long it takes to start, and is watched no more once it plays', async () => {
@@ -358,6 +362,101 @@ describe('a load the library gives up on', () => {
     await vi.advanceTimersByTimeAsync(1000)
     expect(named('media_probe').map(({ path }) => path)).toEqual(['/clips/a.avi', '/clips/b.avi'])
     expect(view.panel.state.failures).toBe('loading a file /clips/b.avi: the media library could not open it: loading failed')
+  })
+
+  // After a good sound, a link to a FIFO showed the sound's time under its
+  // own name, and the log said it played.
+  it('a file refused before the player sees it leaves the panel\'s file, its time and the log as they were', async () => {
+    const view = fakeView()
+    await started(view)
+    const refusal = 'media_send: loadfile takes a regular file, not the FIFO "/clips/pipe.srt"'
+    core.answers.media_send = ({ args }) => {
+      if (args[1] === '/clips/pipe.srt') throw refusal
+      return null
+    }
+    playing()
+    Object.assign(core.properties, { 'playlist-playing-pos': '0', pause: 'yes', duration: '3.03', 'time-pos': '3' })
+    await view.panel.onDrop('/clips/a.mp3')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(view.panel.state.path).toBe('/clips/a.mp3')
+    const shown = { path: '/clips/a.mp3', timeText: '0\'03"000 / 0\'03"030', paused: 'yes' }
+    expect(view.panel.state).toMatchObject(shown)
+
+    await view.panel.onDrop('/clips/pipe.srt')
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(view.panel.state).toMatchObject(shown)
+    expect(view.panel.state.failures).toBe(`loading a file /clips/pipe.srt: ${refusal}`)
+    expect(core.lines.filter((line) => line.startsWith('audio: playing'))).toEqual([
+      expect.stringMatching(/^audio: playing \/clips\/a\.mp3: /),
+    ])
+  })
+
+  it('a file the library refuses never becomes the panel\'s file, and the next that plays does', async () => {
+    const view = fakeView()
+    await started(view)
+    playing()
+    core.properties['playlist-playing-pos'] = '0'
+    await view.panel.onDrop('/clips/a.mp3')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(view.panel.state.path).toBe('/clips/a.mp3')
+
+    // The last file's time still reads for a moment: it is not the new one's.
+    loading('/clips/list.mp3')
+    await view.panel.onDrop('/clips/list.mp3')
+    await vi.advanceTimersByTimeAsync(500)
+    expect(view.panel.state).toMatchObject({ path: '/clips/a.mp3', timeText: '' })
+    core.answers.media_probe = () => { throw 'the media library could not open it: unrecognized file format' }
+    givenUp('/clips/list.mp3')
+    core.properties['time-pos'] = ''
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(view.panel.state).toMatchObject({ path: '/clips/a.mp3', timeText: '' })
+    expect(view.panel.state.failures).toBe(
+      'loading a file /clips/list.mp3: the media library could not open it: unrecognized file format')
+
+    loading('/clips/b.mp3')
+    await view.panel.onDrop('/clips/b.mp3')
+    await vi.advanceTimersByTimeAsync(500)
+    expect(view.panel.state.path).toBe('/clips/a.mp3')
+    Object.assign(core.properties, { 'playlist-playing-pos': '0', 'time-pos': '0.25' })
+    await vi.advanceTimersByTimeAsync(1500)
+    expect(view.panel.state).toMatchObject({ path: '/clips/b.mp3', timeText: '0\'00"250 / 0\'05"000' })
+    expect(core.lines.filter((line) => line.startsWith('audio: playing')).map((line) => line.split(':')[1])).toEqual([
+      ' playing /clips/a.mp3', ' playing /clips/b.mp3',
+    ])
+  })
+
+  it('the poll that first shows a new file\'s time makes it the panel\'s file, though the watch lags', async () => {
+    const view = fakeView()
+    await started(view)
+    loading('/clips/b.mp3')
+    core.properties['playlist/0/filename'] = () => new Promise(() => {})
+    await view.panel.onDrop('/clips/b.mp3')
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(view.panel.state).toMatchObject({ path: '', timeText: '' })
+    expect(core.lines.filter((line) => line.startsWith('audio: playing'))).toEqual([])
+
+    playing()
+    core.properties['playlist-playing-pos'] = '0'
+    await vi.advanceTimersByTimeAsync(600)
+    expect(view.panel.state).toMatchObject({ path: '/clips/b.mp3', timeText: '0\'01"500 / 0\'05"000' })
+    expect(core.lines.filter((line) => line.startsWith('audio: playing'))).toEqual([
+      expect.stringMatching(/^audio: playing \/clips\/b\.mp3: /),
+    ])
+  })
+
+  it('Stop ends a load under way and leaves its file for Play to start again', async () => {
+    const view = fakeView()
+    await started(view)
+    loading('/clips/b.mp4')
+    await view.panel.onDrop('/clips/b.mp4')
+    await vi.advanceTimersByTimeAsync(500)
+    expect(view.panel.state).toMatchObject({ path: '', loading: true })
+    await view.panel.stop()
+    expect(view.panel.state).toMatchObject({ path: '/clips/b.mp4', loading: false, timeText: '' })
+    core.calls = []
+    await view.panel.play()
+    expect(sent()).toContainEqual(['loadfile', '/clips/b.mp4'])
+    expect(view.panel.state.loading).toBe(true)
   })
 
   it('Stop ends the watch: the emptied playlist is no failure', async () => {

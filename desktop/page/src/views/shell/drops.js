@@ -14,6 +14,8 @@ import { call } from './shell_host.js'
 // plays here.
 export const isPlayable = (path, platform) => typeof path === 'string' && isMedia(path, platform)
 
+const isFolder = (path) => diskStat(path).then((stat) => stat?.is_dir === true, () => false)
+
 export function dropsPart(shell) {
   const { state } = shell
 
@@ -48,6 +50,14 @@ export function dropsPart(shell) {
       const audio = shell.viewOf('Audio')
       await audio?.started
       await call(audio, 'onDrop', path)
+      return
+    }
+    // The table shows pictures: a folder dropped on it opens on the sheet, as
+    // a folder chosen in the open box does. A path that cannot be looked at
+    // goes to the table as a file, which says what is wrong with it.
+    if (state.view === 'Table' && (await isFolder(path))) {
+      await call(shell.viewOf('Sheet'), 'folderOpen', path)
+      await shell.showView('Sheet')
       return
     }
     if (state.view === 'Settings') await shell.showView('Sheet')

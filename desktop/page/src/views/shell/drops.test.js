@@ -56,6 +56,25 @@ describe('a dropped path', () => {
     expect(shown()).toEqual(asked)
   })
 
+  // A folder dropped on the table once opened the folder around it: the
+  // window stayed on the old picture, titled with neither.
+  it.each([
+    ['on the table opens on the sheet', 'Table', { is_dir: true }, ['Sheet.folderOpen', 'show Sheet']],
+    ['on the sheet goes to the sheet', 'Sheet', { is_dir: true }, ['Sheet.onDrop']],
+    ['on the settings goes by the sheet', 'Settings', { is_dir: true }, ['show Sheet', 'Sheet.onDrop']],
+    ['that cannot be looked at goes to the table', 'Table', () => {
+      throw 'Permission denied (os error 13)'
+    }, ['Diamond.onDrop']],
+  ])('a folder %s', async (_, view, stat, asked) => {
+    makeShell(view)
+    fake.answers.disk_stat = stat
+    await shell.dropPath('/p/holiday')
+    expect(shown()).toEqual(asked)
+    for (const called of [views.Sheet.folderOpen, views.Sheet.onDrop, views.Diamond.onDrop]) {
+      for (const args of called.mock.calls) expect(args).toEqual(['/p/holiday'])
+    }
+  })
+
   it('reaches the player only once it has started', async () => {
     makeShell('Sheet')
     let begin
