@@ -25,6 +25,7 @@ import { point } from '../window/point.js'
 import { pictureAnimation } from './animation.js'
 import { isDrawing, pictureRead } from './drawing_limit.js'
 import { asksForMore, coreDrawsRaster, drawnSize, drawRequest, largerThanEngine, makeRedraws } from './drawn_at_size.js'
+import { decodedWithin } from './engine_decode.js'
 import { engineFault } from './engine_faults.js'
 import { engineHandover } from './engine_handover.js'
 import { coreResource, diskResource, govern } from './governor.js'
@@ -140,7 +141,7 @@ async function decodedImage(url) {
   image.decoding = 'async'
   image.src = url
   try {
-    await image.decode()
+    await decodedWithin(image)
   } catch (failure) {
     image.removeAttribute('src')
     throw failure

@@ -15,6 +15,11 @@ vi.mock('./picture_header.js', async (importOriginal) => ({
   ...(await importOriginal()),
   webpOrientation: (bytes) => (new TextDecoder().decode(bytes).includes('-o6.webp"') ? 6 : 1),
 }))
+// The engine's decodes are waited for a moment only.
+vi.mock('./engine_decode.js', async (importOriginal) => {
+  const original = await importOriginal()
+  return { ...original, decodedWithin: (image) => original.decodedWithin(image, 200) }
+})
 vi.mock('../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLoad: (record, note) => state.loads.push([record.path, note, record.error ? String(record.error.message ?? record.error) : undefined]),
@@ -152,6 +157,15 @@ describe('failures', () => {
     expect(cache.cacheTotals()).toEqual({ count: 1, blobs, pixels: 0 })
     cache.cacheRelease(path, 'DiamondTable')
     expect(cache.cacheTotals()).toEqual(empty)
+  })
+
+  // The engine read it and knows its size, but never settles its decode.
+  it('shows a picture whose decode the engine never settles, once the bound has passed', async () => {
+    state.core = pictureCore({ pictures: { '/p/stuck.gif': { width: 96, height: 72, undecoded: true } } })
+    const record = await cache.cacheHold('/p/stuck.gif', 'DiamondTable')
+    expect(record.error).toBeUndefined()
+    expect(record).toMatchObject({ natural: { x: 96, y: 72 }, pixelBytes: 96 * 72 * 4 })
+    expect(record.element.getAttribute('src')).toBe(record.url)
   })
 
   it('logs a read that failed as its error', async () => {

@@ -23,6 +23,11 @@ vi.mock('../../images/animation.js', async (importOriginal) => ({
   pictureAnimation: (bytes) => (new TextDecoder().decode(bytes).includes('moving')
     ? { animates: true, playMilliseconds: 1200 } : { animates: false, playMilliseconds: 0 }),
 }))
+// The engine's decodes are waited for a moment only.
+vi.mock('../../images/engine_decode.js', async (importOriginal) => {
+  const original = await importOriginal()
+  return { ...original, decodedWithin: (image) => original.decodedWithin(image, 300) }
+})
 vi.mock('../../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logThumb: (fields) => state.rows.push({ what: 'thumb', ...fields }),
@@ -723,6 +728,20 @@ describe('img tiles in the engine', () => {
       wrapper = undefined
       await vi.waitFor(() => expect(inEngine()).toEqual([]))
     })
+
+  // The engine read it and knows its size, but never settles its decode: the
+  // bound lets it be painted and go, and the suspects after it get in.
+  it('lets the next suspect in after one whose decode the engine never settles', async () => {
+    const [stuck, next] = [gifs(1, 'damaged')[0], '/p/0001-after.gif']
+    state.suspects = { refused: [], suspected: [stuck, next] }
+    state.core = pictureCore({ pictures: { [stuck]: { width: 96, height: 72, undecoded: true }, [next]: { width: 96, height: 72 } } })
+    mountFlow([stuck, next])
+    await vi.waitFor(() => expect(addressed()).toEqual([stuck, next]), { timeout: 5000 })
+    await vi.waitFor(() => expect(inEngine()).toEqual([]), { timeout: 5000 })
+    expect(handed()).toEqual([stuck, next])
+    expect(wrapper.find(`[data-path="${stuck}"] img`).attributes('style')).toContain('width')
+    expect(rowsOf('thumb').filter((row) => row.hit === 'refused')).toEqual([])
+  })
 
   it('puts none of a page of two thousand off screen in the engine, nor waits for them to fill the bucket', async () => {
     const paths = gifs(2000)

@@ -14,6 +14,7 @@ import { displayGamut, thumbnailRender } from '../../images/thumbnail_commands.j
 import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
 import { decoderPool, workersUnavailable } from '../../images/decoder_pool.js'
 import { isDrawing } from '../../images/drawing_limit.js'
+import { decodedWithin } from '../../images/engine_decode.js'
 import { engineHandover } from '../../images/engine_handover.js'
 import { storedSize, upright, uprightDraw } from '../../images/orientation.js'
 import { shownContext } from '../../images/picture_scaling.js'
@@ -397,7 +398,7 @@ export function makeFlow(files, settings, {
       const element = imageOf(tile)
       if (presence.wantsDecode() && element) {
         const stretch = presence.decodeAsked()
-        element.decode().catch(() => {}).then(() => {
+        decodedWithin(element).catch(() => {}).then(() => {
           presence.decoded(stretch)
           carryOut(tile)
         })
