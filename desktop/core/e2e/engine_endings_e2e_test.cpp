@@ -261,6 +261,77 @@ TEST(EngineEndings, pictures_in_the_engine_when_its_web_process_is_killed_are_it
 // A web process that answers nothing (stopped here, as a drawing that holds
 // the engine for minutes would hold it) is ended once the bound has passed,
 // and its page starts again without the picture it was drawing.
+// The engine reads and sizes some damaged GIFs but never settles their
+// decode: the 37th mutant of fixtures/make_mutated_pictures.py with seed 7
+// is one. Suspected beside a photograph after an ending, it goes into the
+// engine alone and leaves it, and the sheet fills in after it.
+TEST(EngineEndings, a_suspect_whose_decode_the_engine_never_settles_keeps_no_picture_waiting) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the pictures; it is missing";
+  Desktop desktop;
+  const fs::path folder = desktop.home() / "Desktop";
+  const fs::path gif = folder / "0-undecoded.gif";
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
+  if (desktop.ready()) {
+    const fs::path mutants = desktop.home().parent_path() / "mutants";
+    ASSERT_NE(desktop.run(std::string("python3 ") + VAMU_SOURCE_DIR +
+                          "/desktop/core/e2e/fixtures/make_mutated_pictures.py '" + mutants.string() +
+                          "' 40 7 2>&1")
+                  .find("made 40"),
+              std::string::npos);
+    fs::copy_file(mutants / "mutant-0037-splice-moving.gif", gif);
+  }
+  const DrivenProgram program = launch_driven(desktop);
+  auto page = std::make_unique<Session>(program);
+  NEED(*page);
+  const std::string window = photographs_shown(desktop, *page);
+  ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
+  const std::string photo = photographs(folder)[4];
+  const auto told = page->script("return await window.vamu.shell('page.pictures', {handed: ['" + gif.string() +
+                                 "', '" + photo + "']})");
+  ASSERT_TRUE(told.is_null()) << described(told);
+  const auto before = web_processes_under(program.program.pid);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(::kill(before[0], SIGKILL), 0);
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto now = web_processes_under(program.program.pid);
+        return now.size() == 1 && now[0] != before[0];
+      },
+      60s))
+      << "no page started again";
+  page = std::make_unique<Session>(program);
+  ASSERT_TRUE(page->ready()) << page->why_not();
+  // Every tile made: the GIF sized by what the engine read of it, the
+  // photographs painted.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return page->script(
+                   "const cells = [...document.querySelectorAll('[data-path]')].filter((c) => "
+                   "c.dataset.path.includes('/Desktop/'));"
+                   "const gif = cells.find((c) => c.dataset.path.endsWith('/0-undecoded.gif'));"
+                   "return cells.length === 13 && gif?.querySelector('img')?.hasAttribute('style') === true && "
+                   "cells.every((c) => c === gif || c.querySelector('canvas')?.hasAttribute('style'))") == true;
+      },
+      90s))
+      << "the sheet never filled in after the ending: "
+      << described(page->script(
+             "return [...document.querySelectorAll('[data-path]')].filter((c) => "
+             "c.dataset.path.includes('/Desktop/')).map((c) => c.dataset.path.split('/').at(-1) + "
+             "' ' + (c.querySelector('canvas, img, .myPending')?.outerHTML.slice(0, 80) ?? 'nothing')).join(', ')"));
+  EXPECT_GE(answers_s(desktop, window).count(), 0) << "s never showed the settings view";
+  const std::string log = closed_log(desktop, window);
+  ASSERT_FALSE(log.empty());
+  const std::size_t after = last_ending(log);
+  ASSERT_GT(after, 0u) << log;
+  for (const std::string& suspect : {gif.string(), photo}) {
+    EXPECT_FALSE(lines_with(log, "ended while it drew " + suspect + " among others, so its page draws it again alone")
+                     .empty())
+        << suspect << "\n"
+        << log;
+  }
+  EXPECT_TRUE(thumb_after(log, after, photo, " page ")) << "the photograph was not drawn again\n" << log;
+}
+
 TEST(EngineEndings,
      a_web_process_that_answers_nothing_is_ended_and_its_page_starts_again_without_its_picture) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
