@@ -58,6 +58,22 @@ struct LargePictures {
   std::string jpeg() const { return (folder / "large-100mp.jpg").string(); }
 };
 
+// A home with a Pictures folder, the log on and the help panel off; `hud`
+// adds lines to the panels' settings.
+struct PicturesHome {
+  Desktop desktop;
+  fs::path folder;
+
+  explicit PicturesHome(const std::string& hud = "") {
+    if (!desktop.ready()) return;
+    choose_program(desktop);
+    folder = desktop.home() / "Pictures";
+    fs::create_directories(folder);
+    std::ofstream(desktop.home() / "vamu.toml") << "[hud]\nhelp = false\n"
+                                                << hud << "\n[log]\nrecord = true\n";
+  }
+};
+
 // How the page answered while the test waited for something to show: whether
 // it showed, the longest script round trip, and the last answer.
 struct Watched {
@@ -212,11 +228,16 @@ void expand_the_preview(const Desktop& desktop, const std::string& window) {
               " 100 100 click 1");
 }
 
-// The program's window, once it shows; "" when it never does.
-std::string shown_window(const Desktop& desktop) {
-  std::vector<std::string> windows;
-  eventually([&] { return !(windows = desktop.visible_windows("Vamu")).empty(); });
-  return windows.empty() ? "" : windows.front();
+// Lays the table over the preview of the picture the window of `page` was
+// started with, as a click does, once the preview shows it: the window in
+// `window`.
+testing::AssertionResult table_over_the_preview(const Desktop& desktop, Session& page, std::string& window) {
+  window = the_window(desktop);
+  if (window.empty()) return testing::AssertionFailure() << "no window: " << desktop.launch_logs();
+  if (!watch(page, preview_shown).shown) return testing::AssertionFailure() << "the preview never showed";
+  expand_the_preview(desktop, window);
+  if (!watch(page, card_shown).shown) return testing::AssertionFailure() << "the table never showed";
+  return testing::AssertionSuccess();
 }
 
 // The pixels of the picture the preview or the table's card shows, and the
@@ -362,26 +383,19 @@ TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_
   };
   for (const Case& c : {Case{"b-animated.gif", true}, Case{"a-still.png", false}}) {
     SCOPED_TRACE(c.name);
-    Desktop desktop;
-    NEED(desktop);
-    choose_program(desktop);
-    const fs::path folder = desktop.home() / "Pictures";
-    fs::create_directories(folder);
+    PicturesHome home;
+    NEED(home.desktop);
+    const Desktop& desktop = home.desktop;
+    const fs::path& folder = home.folder;
     desktop.run("convert -size 400x300 xc:teal '" + (folder / "a-still.png").string() +
                 "' && convert -delay 20 -size 300x200 xc:red xc:blue -loop 0 '" +
                 (folder / "b-animated.gif").string() + "'");
     ASSERT_TRUE(fs::exists(folder / "b-animated.gif")) << "ImageMagick makes the pictures";
-    std::ofstream(desktop.home() / "vamu.toml") << "[hud]\nhelp = false\n\n[log]\nrecord = true\n";
     const std::string path = (folder / c.name).string();
-    Session page(desktop, {path});
+    Session page(home.desktop, {path});
     NEED(page);
-    std::vector<std::string> windows;
-    ASSERT_TRUE(eventually([&] { return !(windows = desktop.visible_windows("Vamu")).empty(); }))
-        << desktop.launch_logs();
-    const std::string& window = windows.front();
-    ASSERT_TRUE(watch(page, preview_shown).shown) << "the preview never showed";
-    expand_the_preview(desktop, window);
-    ASSERT_TRUE(watch(page, card_shown).shown) << "the table never showed";
+    std::string window;
+    ASSERT_TRUE(table_over_the_preview(desktop, page, window));
     // The table tells the core it painted a still picture a moment after two
     // frames; an animation stays in the engine however long it is shown.
     std::this_thread::sleep_for(5s);
@@ -401,17 +415,14 @@ TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_
 }
 
 TEST(TablePictures, a_drawing_is_drawn_by_the_core_at_the_size_shown_and_again_sharper_when_zoomed_in) {
-  Desktop desktop;
-  NEED(desktop);
-  choose_program(desktop);
-  const fs::path folder = desktop.home() / "Pictures";
-  fs::create_directories(folder);
-  const std::string path = (folder / "drawing.svg").string();
+  PicturesHome home;
+  NEED(home.desktop);
+  Desktop& desktop = home.desktop;
+  const std::string path = (home.folder / "drawing.svg").string();
   write_drawing(path);
-  std::ofstream(desktop.home() / "vamu.toml") << "[hud]\nhelp = false\n\n[log]\nrecord = true\n";
   Session page(desktop, {path});
   NEED(page);
-  const std::string window = shown_window(desktop);
+  const std::string window = the_window(desktop);
   ASSERT_FALSE(window.empty()) << desktop.launch_logs();
 
   // The preview, a window of twice the drawing's size, has it drawn at the
@@ -462,25 +473,18 @@ TEST(TablePictures, a_drawing_is_drawn_by_the_core_at_the_size_shown_and_again_s
 }
 
 TEST(TablePictures, a_heavy_drawing_is_refused_with_its_reason_on_the_table_while_the_page_answers) {
-  Desktop desktop;
-  NEED(desktop);
-  choose_program(desktop);
-  const fs::path folder = desktop.home() / "Pictures";
-  fs::create_directories(folder);
-  const std::string photo = (folder / "a-still.png").string();
-  const std::string drawing = (folder / "heavy-filters-valid.svg").string();
+  PicturesHome home("information = true\n");
+  NEED(home.desktop);
+  Desktop& desktop = home.desktop;
+  const std::string photo = (home.folder / "a-still.png").string();
+  const std::string drawing = (home.folder / "heavy-filters-valid.svg").string();
   desktop.run("convert -size 400x300 xc:teal '" + photo + "'");
   ASSERT_TRUE(fs::exists(photo)) << "ImageMagick makes the photograph";
   fs::copy_file(shared_fixtures("drawings") / "heavy-filters-valid.svg", drawing);
-  std::ofstream(desktop.home() / "vamu.toml")
-      << "[hud]\nhelp = false\ninformation = true\n\n[log]\nrecord = true\n";
   Session page(desktop, {photo});
   NEED(page);
-  const std::string window = shown_window(desktop);
-  ASSERT_FALSE(window.empty()) << desktop.launch_logs();
-  ASSERT_TRUE(watch(page, preview_shown).shown) << "the preview never showed";
-  expand_the_preview(desktop, window);
-  ASSERT_TRUE(watch(page, card_shown).shown) << "the table never showed";
+  std::string window;
+  ASSERT_TRUE(table_over_the_preview(desktop, page, window));
   const auto processes = page.web_processes();
   ASSERT_EQ(processes.size(), 1u);
 
