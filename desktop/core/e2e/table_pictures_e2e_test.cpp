@@ -89,6 +89,14 @@ std::ostream& operator<<(std::ostream& out, const Watched& watched) {
              << described(watched.last);
 }
 
+// The log the program leaves at its exit, once written; "" when none is
+// within 90 s.
+std::string log_at_exit(const Desktop& desktop) {
+  std::string log;
+  eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s);
+  return log;
+}
+
 // Starts timing the page's own thread: the longest its timer of 20 ms came
 // late since the last look (`held`).
 void time_the_page(Session& page) {
@@ -348,7 +356,8 @@ TEST(TablePictures, two_large_pictures_open_on_the_table_from_the_sheet_while_th
     EXPECT_TRUE(shows(pictures.desktop, box_of(jpeg.last), jpeg_halves));
   }
   EXPECT_EQ(page.close_through_the_page(), "");
-  const std::string log = pictures.desktop.exit_log();
+  const std::string log = log_at_exit(pictures.desktop);
+  ASSERT_FALSE(log.empty()) << "no log at exit";
   EXPECT_EQ(log.find("answered nothing"), std::string::npos) << log;
 }
 
@@ -407,8 +416,8 @@ TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_
       return now.size() == 1 && now[0] != before[0];
     })) << "no page started again";
     desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
-    std::string log;
-    ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s)) << "no log at exit";
+    const std::string log = log_at_exit(desktop);
+    ASSERT_FALSE(log.empty()) << "no log at exit";
     EXPECT_NE(log.find("window: the web view of window-1 ended"), std::string::npos) << log;
     EXPECT_EQ(log.find("ended while it drew " + path) != std::string::npos, c.named) << log;
   }
@@ -461,8 +470,8 @@ TEST(TablePictures, a_drawing_is_drawn_by_the_core_at_the_size_shown_and_again_s
 
   // The page never read the drawing's bytes: the core drew it, each time.
   EXPECT_EQ(page.close_through_the_page(), "");
-  std::string log;
-  ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s)) << "no log at exit";
+  const std::string log = log_at_exit(desktop);
+  ASSERT_FALSE(log.empty()) << "no log at exit";
   const auto rows = load_rows(log, path);
   ASSERT_FALSE(rows.empty()) << log;
   for (const auto& row : rows) {
@@ -515,8 +524,8 @@ TEST(TablePictures, a_heavy_drawing_is_refused_with_its_reason_on_the_table_whil
   EXPECT_TRUE(no_ending_for(page, 3s, 30s)) << "a web process ended";
   EXPECT_EQ(page.web_processes(), processes) << "a web process ended";
   desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
-  std::string log;
-  ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s)) << "no log at exit";
+  const std::string log = log_at_exit(desktop);
+  ASSERT_FALSE(log.empty()) << "no log at exit";
   EXPECT_EQ(log.find("window: the web view of"), std::string::npos) << log;
 }
 
