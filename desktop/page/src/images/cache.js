@@ -33,7 +33,7 @@ import { uprightCanvas, upright, pageTurn } from './orientation.js'
 import { pictureHeader, webpOrientation } from './picture_header.js'
 import { displayGamut, thumbnailNatural, thumbnailRender } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
-import { drawnByCore, drawnByCoreUndecoded, drawnInstead, drawnUndecoded } from './undrawn_pictures.js'
+import { coreReadsUndecoded, drawnByCore, drawnByCoreUndecoded, drawnInstead, reasonOf, undecodedReason } from './undrawn_pictures.js'
 
 const releasedWhileLoading = 'released while loading'
 
@@ -188,20 +188,17 @@ async function cacheDecode(record, spread) {
     }
   } catch (failure) {
     record.error = failure
-    // A bitmap the engine could not decode, the core's own reader draws.
-    try {
-      const instead = await drawnUndecoded(record.path, failure)
-      if (instead) {
-        record.error = undefined
-        setPixels(record, instead.element, instead.natural, instead.bytes)
-        note = drawnByCoreUndecoded
-      }
-    } catch (coreFailure) {
-      record.error = coreFailure
-    }
   } finally {
     record.decodingInEngine = false
     letGoOfEngine(record)
+  }
+  // A bitmap the engine could not decode, the core's own reader draws, at
+  // the size shown as a picture too large for the engine is.
+  if (record.error && coreReadsUndecoded(record.path, record.error)) {
+    const engineFailure = record.error
+    record.error = undefined
+    record.atSize = true
+    return cacheAtSize(record, spread, drawnByCoreUndecoded, undecodedReason(reasonOf(engineFailure)))
   }
   finish(record, note)
   return record
@@ -245,7 +242,8 @@ async function coreDrawn(record, spread) {
 }
 
 // The first drawing of a picture the core draws at the size shown.
-async function cacheAtSize(record, spread, note) {
+// reasonFor(the core's reason), when given, is the failure of one it cannot draw.
+async function cacheAtSize(record, spread, note, reasonFor = undefined) {
   try {
     const drawn = await coreDrawn(record, spread)
     record.loaded ||= now()
@@ -253,7 +251,7 @@ async function cacheAtSize(record, spread, note) {
     else drawn.canvas.width = drawn.canvas.height = 0
   } catch (failure) {
     record.loaded ||= now()
-    record.error = failure
+    record.error = reasonFor ? reasonFor(reasonOf(failure)) : failure
   }
   finish(record, note)
   return record

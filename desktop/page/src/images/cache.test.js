@@ -268,18 +268,27 @@ describe('pictures that are not shown as the engine would show them', () => {
     Object.assign(state.core.pictures, {
       '/p/v3.bmp': { width: 350, height: 400, damaged: true },
       '/p/broken.bmp': { width: 10, height: 10, damaged: true, failure: unread },
+      // A damaged header's claim: the core reads its rows as far as the file goes.
+      '/p/claims-half-a-gigapixel.bmp': { width: 131168, height: 4096, damaged: true },
     })
     const drawn = await cache.cacheHold('/p/v3.bmp', 'DiamondTable')
-    expect(drawn).toMatchObject({ error: undefined, natural: { x: 350, y: 400 }, pixelBytes: 350 * 400 * 4 })
+    expect(drawn).toMatchObject({ error: undefined, natural: { x: 350, y: 400 }, pixelBytes: 350 * 400 * 4, atSize: true })
     expect(drawn.element.tagName).toBe('CANVAS')
+    // Drawn at the size shown, never its own.
+    const huge = await cache.cacheHold('/p/claims-half-a-gigapixel.bmp', 'DiamondTable')
+    expect(huge).toMatchObject({ error: undefined, natural: { x: 131168, y: 4096 }, atSize: true })
+    expect(huge.pixelBytes).toBeLessThan(4000 * 4000 * 4)
     const broken = await cache.cacheHold('/p/broken.bmp', 'DiamondTable')
     expect(reasonOf(broken)).toBe(`the engine could not decode it (EncodingError: the source image cannot be decoded), nor could the core (${unread})`)
     const photograph = await cache.cacheHold('/p/bad.jpg', 'DiamondTable')
     expect(reasonOf(photograph)).toBe('EncodingError: the source image cannot be decoded')
-    expect(state.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path)).toEqual(['/p/v3.bmp', '/p/broken.bmp'])
+    expect(state.core.calls.filter((call) => call.name.startsWith('thumbnail_')).map((call) => [call.name, call.path])).toEqual([
+      ['thumbnail_render', '/p/v3.bmp'], ['thumbnail_render', '/p/claims-half-a-gigapixel.bmp'], ['thumbnail_render', '/p/broken.bmp'],
+    ])
     expect(state.loads.filter(([path]) => path.endsWith('.bmp')).map(([path, note]) => [path, note])).toEqual([
       ['/p/v3.bmp', 'drawn by the core: the engine could not decode it'],
-      ['/p/broken.bmp', undefined],
+      ['/p/claims-half-a-gigapixel.bmp', 'drawn by the core: the engine could not decode it'],
+      ['/p/broken.bmp', 'drawn by the core: the engine could not decode it'],
     ])
   })
 

@@ -26,7 +26,7 @@ import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
 // The side of the sample the pixels are looked at in.
 export const sampleSide = 32
 
-const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
+export const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 export const undrawnReason = (coreReason) => `the engine drew nothing of it (${coreReason})`
 
@@ -86,14 +86,13 @@ export async function drawnInstead(path, image, natural) {
   return coreDrawing(path)
 }
 
-// What stands for the picture at `path` that the engine failed to decode
-// (failure: the engine's error, a decode's, not a reason of the page's own,
-// which are texts): the core's drawing (coreDrawing) for a type the core
-// reads itself, else undefined, and the failure stands.
-export async function drawnUndecoded(path, failure) {
-  if (typeof failure === 'string' || !coreReadTypes.has(pathExtension(path))) return undefined
-  return coreDrawing(path, undecodedReason(reasonOf(failure)))
-}
+// Whether the core draws the picture at `path` that the engine failed to
+// decode (failure: the engine's error, a decode's, not a reason of the
+// page's own, which are texts): a type the core reads itself. It draws it at
+// the size shown, never its own: a damaged bitmap's header can claim half a
+// gigapixel, whose rows the core reads as far as the file goes.
+export const coreReadsUndecoded = (path, failure) =>
+  typeof failure !== 'string' && coreReadTypes.has(pathExtension(path))
 
 // The core's drawing of a picture the engine drew nothing of: {element: a
 // canvas of the core's pixels at the picture's own size, natural, bytes: the

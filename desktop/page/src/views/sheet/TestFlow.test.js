@@ -467,15 +467,20 @@ describe('a bitmap the engine cannot decode', () => {
         '/p/a-v3.bmp': { width: 350, height: 400, damaged: true },
         '/p/b-photo.jpg': { width: 640, height: 480, damaged: true },
         '/p/c-broken.bmp': { width: 100, height: 100, damaged: true, failure: unread },
+        // A damaged header's claim: the core reads its rows as far as the file goes.
+        '/p/d-claims-half-a-gigapixel.bmp': { width: 131168, height: 4096, damaged: true },
       },
     })
   })
 
   it.each([['on the page', false], ['in workers', true]])('is drawn by the core\'s own reader, decoded %s', async (_, useWorkers) => {
     if (useWorkers) fakeWorkers(engine)
-    mountFlow(['/p/a-v3.bmp', '/p/b-photo.jpg', '/p/c-broken.bmp'])
+    mountFlow(['/p/a-v3.bmp', '/p/b-photo.jpg', '/p/c-broken.bmp', '/p/d-claims-half-a-gigapixel.bmp'])
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())
-    expect(cellPaths()).toEqual(['/p/a-v3.bmp'])
+    expect(cellPaths()).toEqual(['/p/a-v3.bmp', '/p/d-claims-half-a-gigapixel.bmp'])
+    // Its thumbnail is the core's, at the tile's size.
+    const huge = canvasOf('/p/d-claims-half-a-gigapixel.bmp')
+    expect([huge.width, huge.height]).toEqual([120, 4])
     // From the core's 350 by 400 pixels, fitted to 105 by 120.
     const canvas = canvasOf('/p/a-v3.bmp')
     expect([canvas.width, canvas.height, canvas.style.width, canvas.style.height]).toEqual([105, 120, '105px', '120px'])
@@ -487,9 +492,11 @@ describe('a bitmap the engine cannot decode', () => {
       { what: 'thumb', hit: 'refused', path: '/p/b-photo.jpg', note: 'EncodingError: the source image cannot be decoded' },
       { what: 'thumb', hit: 'refused', path: '/p/c-broken.bmp',
         note: `the engine could not decode it (EncodingError: the source image cannot be decoded), nor could the core (${unread})` },
+      { what: 'thumb', hit: 'page', bytes: 120 * 4 * 4, natural: '120x4', path: '/p/d-claims-half-a-gigapixel.bmp' },
     ])
-    expect(state.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path).sort())
-      .toEqual(['/p/a-v3.bmp', '/p/c-broken.bmp'])
+    // The core is asked for thumbnails at the tile's size, never a picture's own.
+    expect(state.core.calls.filter((call) => call.name.startsWith('thumbnail_')).map((call) => [call.name, call.path]).sort())
+      .toEqual([['thumbnail_render', '/p/a-v3.bmp'], ['thumbnail_render', '/p/c-broken.bmp'], ['thumbnail_render', '/p/d-claims-half-a-gigapixel.bmp']])
     wrapper.unmount()
     wrapper = undefined
     expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })

@@ -18,7 +18,7 @@ import { decodedWithin } from '../../images/engine_decode.js'
 import { engineHandover } from '../../images/engine_handover.js'
 import { storedSize, upright, uprightDraw } from '../../images/orientation.js'
 import { shownContext } from '../../images/picture_scaling.js'
-import { coreDrawing, coreReadTypes, drawnInstead, undecodedReason } from '../../images/undrawn_pictures.js'
+import { coreReadTypes, drawnInstead, undecodedReason, undrawnReason } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
 import { nextFrame, platformName, shownPath } from '../../lib/platform.js'
@@ -26,7 +26,7 @@ import { beamLength, settingsStore } from '../../lib/settings.js'
 import { point } from '../../window/point.js'
 import { makeImgPresence } from './img_presence.js'
 import { makeTileSight } from './tile_sight.js'
-import { extendEdges, fitSize, halvedSize, halvingDraw, headerSize, ownSize, pixelTarget, sizeCanvas, tileKind } from './tiles.js'
+import { extendEdges, fitSize, halvedSize, headerSize, ownSize, pixelTarget, sizeCanvas, tileKind } from './tiles.js'
 
 export const flowHolder = 'TestFlow'
 export const nothingDrawsIt = 'nothing on this platform can draw it'
@@ -115,27 +115,35 @@ export function makeFlow(files, settings, {
     onBytes(totalBytes())
   }
 
+  // The core's thumbnail of the tile, at the size the sheet shows it.
+  const coreThumbnail = (tile) => thumbnailRender({
+    path: tile.path,
+    fit: settings.fit,
+    beam: settings.beam,
+    screenWidth: settings.screen.x,
+    screenHeight: settings.screen.y,
+    backingPerCss: settings.ratio,
+    gamut: settings.gamut,
+  })
+
+  // Paints the core's thumbnail (read: thumbnail_reply.js) on the tile's canvas.
+  function paintCore(tile, canvas, read) {
+    tile.natural = point(read.naturalWidth, read.naturalHeight)
+    size(tile, canvas, fitSize(tile.natural, settings).display, point(read.width, read.height))
+    const context = shownContext(canvas, { colorSpace: settings.gamut })
+    paintReply(context, read)
+    extendEdges(context, canvas, read.width, read.height)
+  }
+
   async function nativeJob(tile) {
     if (discarded) return
     const begun = now()
     try {
-      const reply = await thumbnailRender({
-        path: tile.path,
-        fit: settings.fit,
-        beam: settings.beam,
-        screenWidth: settings.screen.x,
-        screenHeight: settings.screen.y,
-        backingPerCss: settings.ratio,
-        gamut: settings.gamut,
-      })
+      const reply = await coreThumbnail(tile)
       const canvas = canvasOf(tile)
       if (isGone(canvas)) return
       const read = readThumbnailReply(reply)
-      tile.natural = point(read.naturalWidth, read.naturalHeight)
-      size(tile, canvas, fitSize(tile.natural, settings).display, point(read.width, read.height))
-      const context = shownContext(canvas, { colorSpace: settings.gamut })
-      paintReply(context, read)
-      extendEdges(context, canvas, read.width, read.height)
+      paintCore(tile, canvas, read)
       logThumb({ hit: 'native', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${read.width}x${read.height}`, path: tile.path })
     } catch (failure) {
       refuse(tile, reasonOf(failure))
@@ -255,19 +263,20 @@ export function makeFlow(files, settings, {
     return drawnByCoreInstead(tile, undecodedReason(reasonOf(failure)))
   }
 
-  // The core's drawing of a picture the engine drew nothing of (or could not
-  // decode), halved on the page; fails with the reason when the core can
-  // draw nothing of it.
-  async function drawnByCoreInstead(tile, reasonFor) {
-    const instead = await coreDrawing(tile.path, reasonFor)
+  // The core's thumbnail of a picture the engine drew nothing of (or could
+  // not decode), at the tile's size as a native tile's; fails with the
+  // reason (reasonFor the core's) when the core can draw nothing of it.
+  async function drawnByCoreInstead(tile, reasonFor = undrawnReason) {
+    let read
     try {
-      const canvas = sizeTile(tile, instead.natural)
-      if (!canvas) return false
-      halvingDraw(shownContext(canvas), instead.element, instead.natural, point(canvas.width, canvas.height))
-      return point(canvas.width, canvas.height)
-    } finally {
-      instead.element.width = instead.element.height = 0
+      read = readThumbnailReply(await govern(coreResource, () => coreThumbnail(tile)))
+    } catch (failure) {
+      throw reasonFor(reasonOf(failure))
     }
+    const canvas = canvasOf(tile)
+    if (isGone(canvas)) return false
+    paintCore(tile, canvas, read)
+    return point(canvas.width, canvas.height)
   }
 
   // The same decode on the page's own thread (turn: the orientation the
