@@ -76,6 +76,19 @@ std::int64_t line_time_ms(const std::string& line) {
          std::stoll(time.substr(9, 3));
 }
 
+// Ends the program's one web process and waits for the page that starts
+// again in a new one; false when there was not one, or none started.
+bool web_process_killed(const DrivenProgram& program) {
+  const auto before = web_processes_under(program.program.pid);
+  if (before.size() != 1 || ::kill(before[0], SIGKILL) != 0) return false;
+  return eventually(
+      [&] {
+        const auto now = web_processes_under(program.program.pid);
+        return now.size() == 1 && now[0] != before[0];
+      },
+      60s);
+}
+
 // "in 0.5 s", as the log writes a pause.
 std::string pause_text(std::chrono::milliseconds pause) {
   std::ostringstream text;
@@ -289,16 +302,7 @@ TEST(EngineEndings, a_suspect_whose_decode_the_engine_never_settles_keeps_no_pic
   const auto told = page->script("return await window.vamu.shell('page.pictures', {handed: ['" + gif.string() +
                                  "', '" + photo + "']})");
   ASSERT_TRUE(told.is_null()) << described(told);
-  const auto before = web_processes_under(program.program.pid);
-  ASSERT_EQ(before.size(), 1u);
-  ASSERT_EQ(::kill(before[0], SIGKILL), 0);
-  ASSERT_TRUE(eventually(
-      [&] {
-        const auto now = web_processes_under(program.program.pid);
-        return now.size() == 1 && now[0] != before[0];
-      },
-      60s))
-      << "no page started again";
+  ASSERT_TRUE(web_process_killed(program)) << "no page started again";
   page = std::make_unique<Session>(program);
   ASSERT_TRUE(page->ready()) << page->why_not();
   // Every tile made: the GIF sized by what the engine read of it, the
@@ -412,17 +416,8 @@ TEST(EngineEndings, twenty_pictures_that_end_the_engine_in_one_folder_never_give
         "return await window.vamu.shell('page.pictures', {handed: ['" +
         crasher + "']})");
     ASSERT_TRUE(told.is_null()) << described(told);
-    const auto before = web_processes_under(program.program.pid);
-    ASSERT_EQ(before.size(), 1u);
-    ASSERT_EQ(::kill(before[0], SIGKILL), 0);
     ++endings;
-    ASSERT_TRUE(eventually(
-        [&] {
-          const auto now = web_processes_under(program.program.pid);
-          return now.size() == 1 && now[0] != before[0];
-        },
-        60s))
-        << "no page started again";
+    ASSERT_TRUE(web_process_killed(program)) << "no page started again";
     page = std::make_unique<Session>(program);
     ASSERT_TRUE(page->ready()) << page->why_not();
   }
