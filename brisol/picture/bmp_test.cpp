@@ -65,6 +65,36 @@ TEST(Bmp, masks_and_their_defaults_widen_each_channel_to_eight_bits) {
   EXPECT_FALSE(layout.alpha);
 }
 
+// The header between the Windows info header and V4 (56 bytes), with its
+// four masks inside it, as an image library's reference bitmap has it: the
+// web engine cannot read it, so the sheet draws it from these pixels.
+TEST(Bmp, a_56_byte_header_with_its_four_masks_inside_keeps_its_alpha) {
+  BmpLayout layout;
+  // 2 x 1: opaque red, then a half-clear blue, each stored R G B A high to low.
+  EXPECT_EQ(decode({.width = 2,
+                    .height = 1,
+                    .bits = 32,
+                    .compression = 3,
+                    .header_size = 56,
+                    .masks = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+                    .pixels = {0xFF, 0, 0, 0xFF, 0x80, 0xFF, 0, 0}},
+                   &layout),
+            (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 128}));
+  EXPECT_TRUE(layout.alpha);
+  EXPECT_EQ(layout.pixels_at, 14u + 56u);
+  // Without an alpha mask the same header's pixels are opaque.
+  EXPECT_EQ(decode({.width = 1,
+                    .height = 1,
+                    .bits = 32,
+                    .compression = 3,
+                    .header_size = 56,
+                    .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+                    .pixels = {10, 20, 30, 40}},
+                   &layout),
+            (std::vector<std::uint8_t>{30, 20, 10}));
+  EXPECT_FALSE(layout.alpha);
+}
+
 TEST(Bmp, palette_indices_past_the_palette_are_black) {
   // 4 bits, two colours used: indices 0, 1, 5.
   EXPECT_EQ(decode({.width = 3,

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
+#include "desktop/core/e2e/sheet_watch.h"
 #include "desktop/core/windows/page_restarts.h"
 #include "desktop/core/windows/page_watchdog.h"
 
@@ -27,148 +28,7 @@ using namespace std::chrono_literals;
 namespace e2e {
 namespace {
 
-// The files that ended or held the engine, in shared/ beside the source
-// tree (VAMU_SHARED names another place for it).
-fs::path engine_crashers() {
-  if (const char* shared = std::getenv("VAMU_SHARED"))
-    return fs::path(shared) / "fixtures" / "engine-crashers";
-  return fs::path(VAMU_SOURCE_DIR).parent_path() / "shared" / "fixtures" / "engine-crashers";
-}
-
-bool have_ffmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
-
-// Twelve small photographs, {prefix}photo-01.jpg to {prefix}photo-12.jpg.
-bool make_photographs(const fs::path& folder, const std::string& prefix = "") {
-  fs::create_directories(folder);
-  const std::string make =
-      "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=1 -frames:v 12 -q:v 5 '" +
-      (folder / (prefix + "photo-%02d.jpg")).string() + "' 2>/dev/null";
-  return std::system(make.c_str()) == 0 && fs::exists(folder / (prefix + "photo-12.jpg"));
-}
-
-std::vector<std::string> photographs(const fs::path& folder, const std::string& prefix = "") {
-  std::vector<std::string> paths;
-  for (int i = 1; i <= 12; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "photo-%02d.jpg", i);
-    paths.push_back((folder / (prefix + name)).string());
-  }
-  return paths;
-}
-
-bool titled(const Desktop& desktop, const std::string& title) {
-  return desktop.visible_windows(title).size() == 1;
-}
-
-std::string the_window(const Desktop& desktop) {
-  std::vector<std::string> windows;
-  eventually([&] {
-    windows = desktop.visible_windows("Vamu");
-    return windows.size() == 1;
-  });
-  return windows.size() == 1 ? windows[0] : std::string();
-}
-
-// Opens the Desktop folder from the welcome text.
-bool open_desktop(Session& page) {
-  const bool shown = eventually([&] {
-    return page.script(
-               "return [...document.querySelectorAll('.myWelcomeButton')].some((b) => b.textContent === "
-               "'Desktop')") == true;
-  });
-  if (!shown) return false;
-  page.script(
-      "[...document.querySelectorAll('.myWelcomeButton')].find((b) => b.textContent === 'Desktop').click();"
-      "return 0");
-  return true;
-}
-
-// s shows the settings view (the window's title says so), and Escape goes
-// back; answers how long the window took to answer, or -1 s.
-std::chrono::milliseconds answers_s(const Desktop& desktop, const std::string& window,
-                                    std::chrono::milliseconds limit = 60s) {
-  const auto start = std::chrono::steady_clock::now();
-  const bool answered = eventually(
-      [&] {
-        desktop.run("xdotool windowactivate --sync " + window + " key s 2>/dev/null");
-        return eventually([&] { return titled(desktop, "Settings"); }, 2s);
-      },
-      limit);
-  if (!answered) return -1ms;
-  const auto took =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  desktop.run("xdotool windowactivate --sync " + window + " key Escape 2>/dev/null");
-  return took;
-}
-
-// The log's lines that hold `text`, each with its line number.
-std::vector<std::pair<std::size_t, std::string>> lines_with(const std::string& log, const std::string& text) {
-  std::vector<std::pair<std::size_t, std::string>> found;
-  std::istringstream lines(log);
-  std::size_t number = 0;
-  for (std::string line; std::getline(lines, line); ++number) {
-    if (line.find(text) != std::string::npos) found.emplace_back(number, line);
-  }
-  return found;
-}
-
-// The number of the log's last line that says a web view ended, or 0.
-std::size_t last_ending(const std::string& log) {
-  const auto ended = lines_with(log, "window: the web view of window-1 ended");
-  return ended.empty() ? 0 : ended.back().first;
-}
-
-// Whether the log, after line `after`, has a thumb row of `path` whose row
-// also holds `text` (a hit, a reason).
-bool thumb_after(const std::string& log, std::size_t after, const std::string& path,
-                 const std::string& text) {
-  const auto rows = lines_with(log, " " + path);
-  return std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
-    return row.first > after && row.second.find(" thumb ") != std::string::npos &&
-           row.second.find(text) != std::string::npos;
-  });
-}
-
-// Closes the window by its frame's keys and answers the log it leaves.
-std::string closed_log(const Desktop& desktop, const std::string& window) {
-  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
-  std::string log;
-  eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s);
-  return log;
-}
-
-// The largest resident size of the web processes below the driver, in
-// bytes, sampled now.
-std::uint64_t web_process_bytes(Session& page) {
-  std::uint64_t most = 0;
-  for (const pid_t pid : page.web_processes()) {
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("VmRSS:"))
-        most = std::max<std::uint64_t>(most, std::stoull(line.substr(6)) * 1024);
-    }
-  }
-  return most;
-}
-
-// Waits until the page's web process has lived `quiet` without an ending,
-// for `limit` at most.
-bool no_ending_for(const Session& page, std::chrono::seconds quiet, std::chrono::seconds limit) {
-  auto last = page.web_processes();
-  std::sort(last.begin(), last.end());
-  auto since = std::chrono::steady_clock::now();
-  return eventually(
-      [&] {
-        auto now = page.web_processes();
-        std::sort(now.begin(), now.end());
-        if (now != last) {
-          last = now;
-          since = std::chrono::steady_clock::now();
-        }
-        return !now.empty() && std::chrono::steady_clock::now() - since >= quiet;
-      },
-      limit);
-}
+fs::path engine_crashers() { return shared_fixtures("engine-crashers"); }
 
 // Waits until the sheet has drawn the twelve photographs of the Desktop.
 bool photographs_painted(Session& page) {
@@ -216,14 +76,25 @@ std::int64_t line_time_ms(const std::string& line) {
          std::stoll(time.substr(9, 3));
 }
 
+// Ends the program's one web process and waits for the page that starts
+// again in a new one; false when there was not one, or none started.
+bool web_process_killed(const DrivenProgram& program) {
+  const auto before = web_processes_under(program.program.pid);
+  if (before.size() != 1 || ::kill(before[0], SIGKILL) != 0) return false;
+  return eventually(
+      [&] {
+        const auto now = web_processes_under(program.program.pid);
+        return now.size() == 1 && now[0] != before[0];
+      },
+      60s);
+}
+
 // "in 0.5 s", as the log writes a pause.
 std::string pause_text(std::chrono::milliseconds pause) {
   std::ostringstream text;
   text << "in " << static_cast<double>(pause.count()) / 1000.0 << " s";
   return text.str();
 }
-
-const std::string given_up = "so the window shows a message in place of its page";
 
 // Each file beside twelve photographs, and the drawing alone too. The
 // settings ask for the log.
@@ -403,6 +274,68 @@ TEST(EngineEndings, pictures_in_the_engine_when_its_web_process_is_killed_are_it
 // A web process that answers nothing (stopped here, as a drawing that holds
 // the engine for minutes would hold it) is ended once the bound has passed,
 // and its page starts again without the picture it was drawing.
+// The engine reads and sizes some damaged GIFs but never settles their
+// decode: the 37th mutant of fixtures/make_mutated_pictures.py with seed 7
+// is one. Suspected beside a photograph after an ending, it goes into the
+// engine alone and leaves it, and the sheet fills in after it.
+TEST(EngineEndings, a_suspect_whose_decode_the_engine_never_settles_keeps_no_picture_waiting) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the pictures; it is missing";
+  Desktop desktop;
+  const fs::path folder = desktop.home() / "Desktop";
+  const fs::path gif = folder / "0-undecoded.gif";
+  ASSERT_TRUE(photographs_on_the_desktop(desktop));
+  if (desktop.ready()) {
+    const fs::path mutants = desktop.home().parent_path() / "mutants";
+    ASSERT_NE(desktop.run(std::string("python3 ") + VAMU_SOURCE_DIR +
+                          "/desktop/core/e2e/fixtures/make_mutated_pictures.py '" + mutants.string() +
+                          "' 40 7 2>&1")
+                  .find("made 40"),
+              std::string::npos);
+    fs::copy_file(mutants / "mutant-0037-splice-moving.gif", gif);
+  }
+  const DrivenProgram program = launch_driven(desktop);
+  auto page = std::make_unique<Session>(program);
+  NEED(*page);
+  const std::string window = photographs_shown(desktop, *page);
+  ASSERT_FALSE(window.empty()) << "the photographs were never drawn";
+  const std::string photo = photographs(folder)[4];
+  const auto told = page->script("return await window.vamu.shell('page.pictures', {handed: ['" + gif.string() +
+                                 "', '" + photo + "']})");
+  ASSERT_TRUE(told.is_null()) << described(told);
+  ASSERT_TRUE(web_process_killed(program)) << "no page started again";
+  page = std::make_unique<Session>(program);
+  ASSERT_TRUE(page->ready()) << page->why_not();
+  // Every tile made: the GIF sized by what the engine read of it, the
+  // photographs painted.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return page->script(
+                   "const cells = [...document.querySelectorAll('[data-path]')].filter((c) => "
+                   "c.dataset.path.includes('/Desktop/'));"
+                   "const gif = cells.find((c) => c.dataset.path.endsWith('/0-undecoded.gif'));"
+                   "return cells.length === 13 && gif?.querySelector('img')?.hasAttribute('style') === true && "
+                   "cells.every((c) => c === gif || c.querySelector('canvas')?.hasAttribute('style'))") == true;
+      },
+      90s))
+      << "the sheet never filled in after the ending: "
+      << described(page->script(
+             "return [...document.querySelectorAll('[data-path]')].filter((c) => "
+             "c.dataset.path.includes('/Desktop/')).map((c) => c.dataset.path.split('/').at(-1) + "
+             "' ' + (c.querySelector('canvas, img, .myPending')?.outerHTML.slice(0, 80) ?? 'nothing')).join(', ')"));
+  EXPECT_GE(answers_s(desktop, window).count(), 0) << "s never showed the settings view";
+  const std::string log = closed_log(desktop, window);
+  ASSERT_FALSE(log.empty());
+  const std::size_t after = last_ending(log);
+  ASSERT_GT(after, 0u) << log;
+  for (const std::string& suspect : {gif.string(), photo}) {
+    EXPECT_FALSE(lines_with(log, "ended while it drew " + suspect + " among others, so its page draws it again alone")
+                     .empty())
+        << suspect << "\n"
+        << log;
+  }
+  EXPECT_TRUE(thumb_after(log, after, photo, " page ")) << "the photograph was not drawn again\n" << log;
+}
+
 TEST(EngineEndings,
      a_web_process_that_answers_nothing_is_ended_and_its_page_starts_again_without_its_picture) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg makes the photographs; it is missing";
@@ -483,17 +416,8 @@ TEST(EngineEndings, twenty_pictures_that_end_the_engine_in_one_folder_never_give
         "return await window.vamu.shell('page.pictures', {handed: ['" +
         crasher + "']})");
     ASSERT_TRUE(told.is_null()) << described(told);
-    const auto before = web_processes_under(program.program.pid);
-    ASSERT_EQ(before.size(), 1u);
-    ASSERT_EQ(::kill(before[0], SIGKILL), 0);
     ++endings;
-    ASSERT_TRUE(eventually(
-        [&] {
-          const auto now = web_processes_under(program.program.pid);
-          return now.size() == 1 && now[0] != before[0];
-        },
-        60s))
-        << "no page started again";
+    ASSERT_TRUE(web_process_killed(program)) << "no page started again";
     page = std::make_unique<Session>(program);
     ASSERT_TRUE(page->ready()) << page->why_not();
   }

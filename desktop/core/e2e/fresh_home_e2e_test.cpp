@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "desktop/core/e2e/harness.h"
+#include "desktop/core/e2e/sheet_watch.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -40,15 +41,6 @@ std::string mode_text(const fs::path& folder) {
   return octal(status.st_mode & 07777u);
 }
 
-std::string one_window(const Desktop& desktop) {
-  std::vector<std::string> windows;
-  eventually([&] {
-    windows = desktop.visible_windows("Vamu");
-    return windows.size() == 1;
-  });
-  return windows.size() == 1 ? windows[0] : std::string();
-}
-
 // Clicks the welcome text's button of that name, from a timer, so that a
 // box it opens does not hold the script.
 void click_welcome(Session& page, const std::string& name) {
@@ -67,7 +59,7 @@ TEST(FreshHome,
   for (const char* name : known_folders) ASSERT_FALSE(fs::exists(desktop.home() / name)) << name;
   Session first(desktop, {});
   NEED(first);
-  const std::string window = one_window(desktop);
+  const std::string window = the_window(desktop);
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(eventually([&] { return welcome_shows(first); }));
 
@@ -116,7 +108,7 @@ TEST(FreshHome, the_inventory_view_takes_a_folder_into_a_documents_folder_made_f
   ASSERT_FALSE(fs::exists(desktop.home() / "Documents"));
   Session page(desktop, {});
   NEED(page);
-  const std::string window = one_window(desktop);
+  const std::string window = the_window(desktop);
   ASSERT_FALSE(window.empty());
   const auto panel_text = [&] {
     const auto text = page.script("return document.querySelector('.inventoryPanel')?.innerText ?? ''");

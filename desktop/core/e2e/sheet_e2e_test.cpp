@@ -161,13 +161,16 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
       caption, std::regex(sheet.folder() + " · Images 1 through 9 of 9 \\(1 did not load\\) · "
                                            "[0-9]+\u2009KB")))
       << caption;
-  // The tiles the page decodes are canvases at the fit's size, the others the
-  // engine's own image elements.
+  // The tiles the page decodes are canvases at the fit's size, and so is the
+  // drawing the core draws; the GIF is the engine's own image element.
   EXPECT_EQ(sheet.page.script("const t = document.querySelector('[data-path$=\"a-photo.jpg\"] canvas');"
                               "return [t.width, t.height, t.style.width]"),
             nlohmann::json::parse(R"([120, 90, "120px"])"));
   EXPECT_EQ(sheet.page.script("return document.querySelector('[data-path$=\"c-badge.gif\"] img').src.slice(0, 5)"),
             "blob:");
+  EXPECT_EQ(sheet.page.script("const c = document.querySelector('[data-path$=\"f-shape.svg\"]');"
+                              "return [Boolean(c.querySelector('canvas')), Boolean(c.querySelector('img'))]"),
+            nlohmann::json::parse("[true, false]"));
   // The JPEG cut short shows the first rows its bytes hold (the black top of
   // its gradient) over the decoder's grey.
   EXPECT_EQ(
@@ -197,7 +200,7 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
                                                       {"c-badge.gif", "img"},
                                                       {"d-banner.webp", "page"},
                                                       {"e-bitmap.bmp", "page"},
-                                                      {"f-shape.svg", "img"},
+                                                      {"f-shape.svg", "native"},
                                                       {"g-damaged.jpg", "page"},
                                                       {"h-grey.png", "page"},
                                                       {"i-unreadable.png", "refused"}}))
@@ -207,7 +210,7 @@ TEST(Sheet, makes_each_picture_its_own_way_and_logs_its_rows_at_exit) {
   const auto buckets = rows_of(log, "bucket");
   ASSERT_EQ(buckets.size(), 1u) << log;
   EXPECT_EQ(buckets[0][2], "9");
-  EXPECT_TRUE(std::regex_search(log, std::regex(" bucket .* 0 native, 6 page, 2 img, 1 refused\n"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(" bucket .* 1 native, 6 page, 1 img, 1 refused\n"))) << log;
 }
 
 TEST(Sheet, a_click_on_a_caption_puts_the_path_on_the_clipboard) {
@@ -356,7 +359,7 @@ TEST(Sheet, a_drawing_sized_in_cm_mm_or_in_has_on_the_sheet_the_size_the_light_t
     SCOPED_TRACE(name);
     const std::string cell = "document.querySelector('[data-path$=\"/" + name + "\"]')";
     const auto tile = sheet.page.script(
-        "const c = " + cell + "; const i = c.querySelector('img');"
+        "const c = " + cell + "; const i = c.querySelector('canvas');"
         "return [i.style.height, c.querySelectorAll('.myTileCaptionLine')[1].textContent]");
     ASSERT_TRUE(tile.is_array()) << tile.dump();
     EXPECT_EQ(tile[0], "240px") << "every tile of a RowFit sheet is the beam high";

@@ -268,7 +268,8 @@ TEST(SheetLimits,
       << "no log with a bucket row";
   EXPECT_EQ(refusals_in(log),
             (std::map<std::string, std::string>{
-                {"c-rectangles.svg", "too large to draw, 50 MB: drawings are drawn up to 4 MB"}}))
+                {"c-rectangles.svg", "thumbnail: " + (desktop.home() / "Desktop" / "c-rectangles.svg").string() +
+                                         ": too large to draw, 50 MB: drawings are drawn up to 4 MB"}}))
       << log;
 }
 

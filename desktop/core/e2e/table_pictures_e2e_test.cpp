@@ -1,8 +1,10 @@
 // The light table's pictures in the real program: pictures far larger than
 // the screen open on the table and in a window of their own while the page
-// goes on answering, and the screen shows them; and the picture on the table
+// goes on answering, and the screen shows them; the picture on the table
 // counts as in the web engine until it is painted, an animation for as long
-// as it is shown, so that an ending then names it.
+// as it is shown, so that an ending then names it; and a drawing is the
+// core's to draw, at the size shown and again as the zoom asks, or to refuse
+// with its reason while the page answers.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,9 +13,11 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
+#include "desktop/core/e2e/sheet_watch.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -54,6 +58,22 @@ struct LargePictures {
   std::string jpeg() const { return (folder / "large-100mp.jpg").string(); }
 };
 
+// A home with a Pictures folder, the log on and the help panel off; `hud`
+// adds lines to the panels' settings.
+struct PicturesHome {
+  Desktop desktop;
+  fs::path folder;
+
+  explicit PicturesHome(const std::string& hud = "") {
+    if (!desktop.ready()) return;
+    choose_program(desktop);
+    folder = desktop.home() / "Pictures";
+    fs::create_directories(folder);
+    std::ofstream(desktop.home() / "vamu.toml") << "[hud]\nhelp = false\n"
+                                                << hud << "\n[log]\nrecord = true\n";
+  }
+};
+
 // How the page answered while the test waited for something to show: whether
 // it showed, the longest script round trip, and the last answer.
 struct Watched {
@@ -67,6 +87,14 @@ std::ostream& operator<<(std::ostream& out, const Watched& watched) {
   return out << (watched.shown ? "shown" : "never shown") << " after " << watched.waited.count()
              << " ms, the longest round trip " << watched.longest.count() << " ms, the last answer "
              << described(watched.last);
+}
+
+// The log the program leaves at its exit, once written; "" when none is
+// within 90 s.
+std::string log_at_exit(const Desktop& desktop) {
+  std::string log;
+  eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s);
+  return log;
 }
 
 // Starts timing the page's own thread: the longest its timer of 20 ms came
@@ -202,6 +230,91 @@ testing::AssertionResult shows(const Desktop& desktop, const Box& box, const Hal
   return testing::AssertionFailure() << "the screen shows " << seen.first << " and " << seen.second;
 }
 
+// A click on the preview lays the table over it.
+void expand_the_preview(const Desktop& desktop, const std::string& window) {
+  desktop.run("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+              " 100 100 click 1");
+}
+
+// Lays the table over the preview of the picture the window of `page` was
+// started with, as a click does, once the preview shows it: the window in
+// `window`.
+testing::AssertionResult table_over_the_preview(const Desktop& desktop, Session& page, std::string& window) {
+  window = the_window(desktop);
+  if (window.empty()) return testing::AssertionFailure() << "no window: " << desktop.launch_logs();
+  if (!watch(page, preview_shown).shown) return testing::AssertionFailure() << "the preview never showed";
+  expand_the_preview(desktop, window);
+  if (!watch(page, card_shown).shown) return testing::AssertionFailure() << "the table never showed";
+  return testing::AssertionSuccess();
+}
+
+// The pixels of the picture the preview or the table's card shows, and the
+// device pixels it is shown at: {tag, width, height, shownWidth,
+// shownHeight, images}, `images` counting the page's image elements that
+// hold a picture's bytes (a blob); null while neither shows a picture of
+// its own.
+const std::string shown_pixels =
+    "const card = document.querySelector('.myCard');"
+    "const shown = card ? [...card.querySelectorAll('.myImage')].find((e) => e.style.display === 'block')"
+    "  : document.querySelector('.myPreview > .myImage');"
+    "if (!shown || shown.src?.startsWith('data:')) return null;"
+    "const r = (card ?? shown.parentElement).getBoundingClientRect(), ratio = devicePixelRatio || 1;"
+    "return {tag: shown.tagName, width: shown.width, height: shown.height,"
+    "  shownWidth: Math.round(r.width * ratio), shownHeight: Math.round(r.height * ratio),"
+    "  images: [...document.images].filter((i) => i.src.startsWith('blob:')).length}";
+
+struct Pixels {
+  std::string tag;
+  int width = 0, height = 0;              // the picture's own pixels
+  int shown_width = 0, shown_height = 0;  // what it is shown at
+  int images = 0;
+};
+
+Pixels pixels_of(const nlohmann::json& value) {
+  if (!value.is_object() || !value.contains("tag")) return {};
+  return {value["tag"].get<std::string>(), value["width"].get<int>(),       value["height"].get<int>(),
+          value["shownWidth"].get<int>(),  value["shownHeight"].get<int>(), value["images"].get<int>()};
+}
+
+std::ostream& operator<<(std::ostream& out, const Pixels& pixels) {
+  return out << pixels.tag << " of " << pixels.width << "x" << pixels.height << " shown at "
+             << pixels.shown_width << "x" << pixels.shown_height << ", " << pixels.images
+             << " image elements holding a picture's bytes";
+}
+
+// A script body that answers the shown pixels (shown_pixels) once a canvas
+// holds at least the device pixels it is shown at, within a few: the core
+// has drawn it at the size shown. `beyond` asks for more than that spread.
+std::string drawn_at_shown_size(int beyond = 0) {
+  return "const p = (() => {" + shown_pixels +
+         "})();"
+         "if (!p || p.tag !== 'CANVAS' || p.width + p.height <= " +
+         std::to_string(beyond) +
+         ") return null;"
+         "return p.width + p.height + 4 >= p.shownWidth + p.shownHeight ? p : null";
+}
+
+// The log's load rows of `path`, each split into its cells.
+std::vector<std::vector<std::string>> load_rows(const std::string& log, const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream cells(line);
+    std::vector<std::string> row;
+    for (std::string cell; cells >> cell;) row.push_back(cell);
+    if (row.size() > 15 && row[2] == "load" && line.find(" " + path) != std::string::npos)
+      rows.push_back(row);
+  }
+  return rows;
+}
+
+// A drawing of 300 x 200, red on its left and blue on its right.
+void write_drawing(const fs::path& path) {
+  std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+                         "<rect width=\"150\" height=\"200\" fill=\"#f00\"/>"
+                         "<rect x=\"150\" width=\"150\" height=\"200\" fill=\"#00f\"/></svg>\n";
+}
+
 TEST(TablePictures, two_large_pictures_open_on_the_table_from_the_sheet_while_the_page_answers) {
   LargePictures pictures;
   NEED(pictures.desktop);
@@ -243,7 +356,8 @@ TEST(TablePictures, two_large_pictures_open_on_the_table_from_the_sheet_while_th
     EXPECT_TRUE(shows(pictures.desktop, box_of(jpeg.last), jpeg_halves));
   }
   EXPECT_EQ(page.close_through_the_page(), "");
-  const std::string log = pictures.desktop.exit_log();
+  const std::string log = log_at_exit(pictures.desktop);
+  ASSERT_FALSE(log.empty()) << "no log at exit";
   EXPECT_EQ(log.find("answered nothing"), std::string::npos) << log;
 }
 
@@ -278,28 +392,19 @@ TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_
   };
   for (const Case& c : {Case{"b-animated.gif", true}, Case{"a-still.png", false}}) {
     SCOPED_TRACE(c.name);
-    Desktop desktop;
-    NEED(desktop);
-    choose_program(desktop);
-    const fs::path folder = desktop.home() / "Pictures";
-    fs::create_directories(folder);
+    PicturesHome home;
+    NEED(home.desktop);
+    const Desktop& desktop = home.desktop;
+    const fs::path& folder = home.folder;
     desktop.run("convert -size 400x300 xc:teal '" + (folder / "a-still.png").string() +
                 "' && convert -delay 20 -size 300x200 xc:red xc:blue -loop 0 '" +
                 (folder / "b-animated.gif").string() + "'");
     ASSERT_TRUE(fs::exists(folder / "b-animated.gif")) << "ImageMagick makes the pictures";
-    std::ofstream(desktop.home() / "vamu.toml") << "[hud]\nhelp = false\n\n[log]\nrecord = true\n";
     const std::string path = (folder / c.name).string();
-    Session page(desktop, {path});
+    Session page(home.desktop, {path});
     NEED(page);
-    std::vector<std::string> windows;
-    ASSERT_TRUE(eventually([&] { return !(windows = desktop.visible_windows("Vamu")).empty(); }))
-        << desktop.launch_logs();
-    const std::string& window = windows.front();
-    ASSERT_TRUE(watch(page, preview_shown).shown) << "the preview never showed";
-    // A click on the preview lays the table over it.
-    desktop.run("xdotool windowactivate --sync " + window + " mousemove --window " + window +
-                " 100 100 click 1");
-    ASSERT_TRUE(watch(page, card_shown).shown) << "the table never showed";
+    std::string window;
+    ASSERT_TRUE(table_over_the_preview(desktop, page, window));
     // The table tells the core it painted a still picture a moment after two
     // frames; an animation stays in the engine however long it is shown.
     std::this_thread::sleep_for(5s);
@@ -311,11 +416,117 @@ TEST(TablePictures, the_picture_on_the_table_is_in_the_engine_until_painted_and_
       return now.size() == 1 && now[0] != before[0];
     })) << "no page started again";
     desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
-    std::string log;
-    ASSERT_TRUE(eventually([&] { return !(log = desktop.exit_log()).empty(); }, 90s)) << "no log at exit";
+    const std::string log = log_at_exit(desktop);
+    ASSERT_FALSE(log.empty()) << "no log at exit";
     EXPECT_NE(log.find("window: the web view of window-1 ended"), std::string::npos) << log;
     EXPECT_EQ(log.find("ended while it drew " + path) != std::string::npos, c.named) << log;
   }
+}
+
+TEST(TablePictures, a_drawing_is_drawn_by_the_core_at_the_size_shown_and_again_sharper_when_zoomed_in) {
+  PicturesHome home;
+  NEED(home.desktop);
+  Desktop& desktop = home.desktop;
+  const std::string path = (home.folder / "drawing.svg").string();
+  write_drawing(path);
+  Session page(desktop, {path});
+  NEED(page);
+  const std::string window = the_window(desktop);
+  ASSERT_FALSE(window.empty()) << desktop.launch_logs();
+
+  // The preview, a window of twice the drawing's size, has it drawn at the
+  // size the window shows it, past its own.
+  const Watched preview = watch(page, drawn_at_shown_size(), 60s);
+  const Pixels previewed = pixels_of(preview.last);
+  tell("the drawing in its own window", preview);
+  std::cout << "[ figures  ] the preview shows " << pixels_of(page.script(shown_pixels)) << "\n";
+  EXPECT_TRUE(preview.shown) << preview;
+  EXPECT_GT(previewed.width, 300) << previewed;
+  EXPECT_EQ(previewed.images, 0) << previewed;
+  EXPECT_LE(preview.longest, answer_within) << preview;
+
+  expand_the_preview(desktop, window);
+  const Watched table =
+      watch(page, "if (!document.querySelector('.myCard')) return null;" + drawn_at_shown_size(), 60s);
+  const Pixels before = pixels_of(table.last);
+  tell("the drawing on the table", table);
+  std::cout << "[ figures  ] the table shows " << pixels_of(page.script(shown_pixels)) << "\n";
+  ASSERT_TRUE(table.shown) << table << "; the table shows " << pixels_of(page.script(shown_pixels));
+  EXPECT_EQ(before.images, 0) << before;
+
+  // Four notches in.
+  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers equal equal equal equal");
+  const Watched zoomed = watch(page, drawn_at_shown_size(before.width + before.height + 10), 60s);
+  const Pixels after = pixels_of(zoomed.last);
+  tell("the drawing zoomed in four notches", zoomed);
+  std::cout << "[ figures  ] zoomed in, the table shows " << pixels_of(page.script(shown_pixels)) << "\n";
+  EXPECT_TRUE(zoomed.shown) << zoomed << "; the table shows " << pixels_of(page.script(shown_pixels));
+  EXPECT_GT(after.width, before.width) << before << " then " << after;
+  EXPECT_GT(after.height, before.height) << before << " then " << after;
+  // At the size shown, not past it.
+  EXPECT_LE(after.width + after.height, after.shown_width + after.shown_height + 4) << after;
+  EXPECT_EQ(after.images, 0) << after;
+  EXPECT_LE(zoomed.longest, answer_within) << zoomed;
+
+  // The page never read the drawing's bytes: the core drew it, each time.
+  EXPECT_EQ(page.close_through_the_page(), "");
+  const std::string log = log_at_exit(desktop);
+  ASSERT_FALSE(log.empty()) << "no log at exit";
+  const auto rows = load_rows(log, path);
+  ASSERT_FALSE(rows.empty()) << log;
+  for (const auto& row : rows) {
+    EXPECT_TRUE(row[13] == "0" || row[13] == "-") << "the page read " << row[13] << " bytes of it\n" << log;
+  }
+  EXPECT_NE(log.find(path + "  native"), std::string::npos) << log;
+  EXPECT_NE(log.find(path + "  drawn again at "), std::string::npos) << log;
+}
+
+TEST(TablePictures, a_heavy_drawing_is_refused_with_its_reason_on_the_table_while_the_page_answers) {
+  PicturesHome home("information = true\n");
+  NEED(home.desktop);
+  Desktop& desktop = home.desktop;
+  const std::string photo = (home.folder / "a-still.png").string();
+  const std::string drawing = (home.folder / "heavy-filters-valid.svg").string();
+  desktop.run("convert -size 400x300 xc:teal '" + photo + "'");
+  ASSERT_TRUE(fs::exists(photo)) << "ImageMagick makes the photograph";
+  fs::copy_file(shared_fixtures("drawings") / "heavy-filters-valid.svg", drawing);
+  Session page(desktop, {photo});
+  NEED(page);
+  std::string window;
+  ASSERT_TRUE(table_over_the_preview(desktop, page, window));
+  const auto processes = page.web_processes();
+  ASSERT_EQ(processes.size(), 1u);
+
+  // The drawing comes after the photograph by name.
+  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers Next");
+  const Watched refused =
+      watch(page,
+            "const caption = document.querySelector('.myCaption')?.textContent ?? '';"
+            "const information = document.querySelector('.myInformation')?.textContent ?? '';"
+            "return caption.startsWith(" +
+                nlohmann::json(drawing).dump() +
+                ") && information.startsWith('could not be shown') ? information : null",
+            120s);
+  tell("the heavy drawing on the table", refused);
+  EXPECT_TRUE(refused.shown) << refused << "; the table says "
+                             << page.script(
+                                    "return [...document.querySelectorAll('.myCaption, .myInformation')]"
+                                    ".map((e) => e.textContent).join(' / ')");
+  EXPECT_LE(refused.longest, answer_within) << refused;
+  const std::string information = refused.last.is_string() ? refused.last.get<std::string>() : "";
+  std::cout << "[ figures  ] the information panel: " << information.substr(0, information.find('\n'))
+            << "\n";
+  EXPECT_TRUE(std::regex_search(
+      information,
+      std::regex("^could not be shown: thumbnail: " + std::regex_replace(drawing, std::regex("[.]"), "[.]") +
+                 ": took longer than [0-9]+ s to draw\n")))
+      << information;
+  EXPECT_TRUE(no_ending_for(page, 3s, 30s)) << "a web process ended";
+  EXPECT_EQ(page.web_processes(), processes) << "a web process ended";
+  desktop.run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4 2>/dev/null");
+  const std::string log = log_at_exit(desktop);
+  ASSERT_FALSE(log.empty()) << "no log at exit";
+  EXPECT_EQ(log.find("window: the web view of"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "desktop/core/e2e/harness.h"
+#include "desktop/core/e2e/sheet_watch.h"
 #include "desktop/core/windows/page_endings.h"
 
 namespace fs = std::filesystem;
@@ -321,17 +322,6 @@ std::string pixels_apart(const Desktop& desktop, const fs::path& one, const fs::
       desktop.run("compare -metric AE '" + one.string() + "' '" + other.string() + "' null: 2>&1"));
 }
 
-// The log's lines that hold `text`, each with its line number.
-std::vector<std::pair<std::size_t, std::string>> lines_with(const std::string& log, const std::string& text) {
-  std::vector<std::pair<std::size_t, std::string>> found;
-  std::istringstream lines(log);
-  std::size_t number = 0;
-  for (std::string line; std::getline(lines, line); ++number) {
-    if (line.find(text) != std::string::npos) found.emplace_back(number, line);
-  }
-  return found;
-}
-
 // Three folders of twelve icons each, pages of six: the fourth page is the
 // second half of the second folder.
 bool make_three_folders(Desktop& desktop) {
@@ -506,13 +496,15 @@ TEST(WebProcess, a_photo_library_of_damaged_huge_and_animated_pictures_paged_thr
   const std::string next = "document.querySelectorAll('.myPagerButton')[1]";
   // Every tile on the page made: drawn on its canvas, or handed to the
   // engine as a picture of its own (an animation the engine never sizes
-  // stays so), or refused and gone. A page holds up to 2000 thumbnails,
-  // many of them large photographs: on a busy machine that takes minutes.
+  // stays so), or an image tile away from the view, which the engine gets
+  // only once it is near, or refused and gone. A page holds up to 2000
+  // thumbnails, many of them large photographs: on a busy machine that
+  // takes minutes.
   const auto made_paths = [&] {
     return page.script(
         "const cells = [...document.querySelectorAll('[data-path]')];"
-        "const made = (c) => { const t = c.querySelector('canvas, img'); return t !== null && "
-        "  (t.hasAttribute('style') || (t.tagName === 'IMG' && t.getAttribute('src'))) };"
+        "const made = (c) => { const t = c.querySelector('canvas, img, .myPending'); return t !== null && "
+        "  (t.hasAttribute('style') || t.tagName === 'DIV' || (t.tagName === 'IMG' && t.getAttribute('src'))) };"
         "return cells.length > 0 && cells.every(made) ? cells.map((c) => c.dataset.path) : null");
   };
   const auto page_done = [&](const std::string& before) {

@@ -16,15 +16,16 @@
 // and drawn again, sharper, when it asks for more (drawn_at_size.js). A
 // picture the engine decodes counts as in the engine from its decode until a
 // holder has painted it on the screen, and an animation for as long as it is
-// shown (cacheOnScreen).
+// shown, settled once its frames have shown through (cacheOnScreen).
 
 import { pathExtension, pictureKind, typeRow } from '../lib/file_types.js'
 import { logLoad } from '../lib/log.js'
 import { platformName } from '../lib/platform.js'
 import { point } from '../window/point.js'
-import { animates } from './animation.js'
+import { pictureAnimation } from './animation.js'
 import { isDrawing, pictureRead } from './drawing_limit.js'
 import { asksForMore, coreDrawsRaster, drawnSize, drawRequest, largerThanEngine, makeRedraws } from './drawn_at_size.js'
+import { decodedWithin } from './engine_decode.js'
 import { engineFault } from './engine_faults.js'
 import { engineHandover } from './engine_handover.js'
 import { coreResource, diskResource, govern } from './governor.js'
@@ -32,7 +33,7 @@ import { uprightCanvas, upright, pageTurn } from './orientation.js'
 import { pictureHeader, webpOrientation } from './picture_header.js'
 import { displayGamut, thumbnailNatural, thumbnailRender } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
-import { drawnByCore, drawnInstead } from './undrawn_pictures.js'
+import { coreReadsUndecoded, drawnByCore, drawnByCoreUndecoded, drawnInstead, reasonOf, undecodedReason } from './undrawn_pictures.js'
 
 const releasedWhileLoading = 'released while loading'
 
@@ -57,7 +58,10 @@ function makeRecord(path) {
     blob: undefined,
     header: undefined,
     turn: upright,
+    // Whether it animates where the engine shows it, and how long its frames
+    // take once through (animation.js).
     animated: false,
+    playMilliseconds: 0,
     // Drawn by the core at the size shown: a native drawing from the start, a
     // raster picture once its header shows it too large for the engine.
     atSize: native && isDrawing(path),
@@ -112,7 +116,9 @@ async function cacheRead(record) {
     record.loaded = now()
     record.header = pictureHeader(bytes)
     record.atSize = record.header !== undefined && largerThanEngine(record.header) && coreDrawsRaster(bytes)
-    record.animated = animates(bytes)
+    const animation = pictureAnimation(bytes)
+    record.animated = animation.animates
+    record.playMilliseconds = animation.playMilliseconds
     record.turn = await pageTurn(webpOrientation(bytes))
     // The answer's own buffer becomes the blob: no copy of the bytes here.
     record.blob = new Blob([bytes], { type: typeRow(pathExtension(record.path))?.mime ?? 'application/octet-stream' })
@@ -135,7 +141,7 @@ async function decodedImage(url) {
   image.decoding = 'async'
   image.src = url
   try {
-    await image.decode()
+    await decodedWithin(image)
   } catch (failure) {
     image.removeAttribute('src')
     throw failure
@@ -186,6 +192,14 @@ async function cacheDecode(record, spread) {
     record.decodingInEngine = false
     letGoOfEngine(record)
   }
+  // A bitmap the engine could not decode, the core's own reader draws, at
+  // the size shown as a picture too large for the engine is.
+  if (record.error && coreReadsUndecoded(record.path, record.error)) {
+    const engineFailure = record.error
+    record.error = undefined
+    record.atSize = true
+    return cacheAtSize(record, spread, drawnByCoreUndecoded, undecodedReason(reasonOf(engineFailure)))
+  }
   finish(record, note)
   return record
 }
@@ -228,7 +242,8 @@ async function coreDrawn(record, spread) {
 }
 
 // The first drawing of a picture the core draws at the size shown.
-async function cacheAtSize(record, spread, note) {
+// reasonFor(the core's reason), when given, is the failure of one it cannot draw.
+async function cacheAtSize(record, spread, note, reasonFor = undefined) {
   try {
     const drawn = await coreDrawn(record, spread)
     record.loaded ||= now()
@@ -236,7 +251,7 @@ async function cacheAtSize(record, spread, note) {
     else drawn.canvas.width = drawn.canvas.height = 0
   } catch (failure) {
     record.loaded ||= now()
-    record.error = failure
+    record.error = reasonFor ? reasonFor(reasonOf(failure)) : failure
   }
   finish(record, note)
   return record
@@ -349,18 +364,23 @@ async function holdEngine(record) {
 }
 
 // A holder puts the picture at `path` (one it holds) on the screen, now or
-// once its decode ends. Answers {ready, painted, hidden}: `ready` settles
-// once the engine may paint it (the core has heard of it); painted() is
-// called when the holder has shown it for a frame or two, hidden() when it
-// takes it off the screen. A picture the engine decodes counts as in the
-// engine until every holder showing it has seen it painted, and an animation
-// for as long as one shows it, so that an ending meanwhile names it; the
-// pixels of a canvas are the page's own and never count.
+// once its decode ends. Answers {ready, painted, playMilliseconds, played,
+// hidden}: `ready` settles once the engine may paint it (the core has heard
+// of it); painted() is called when the holder has shown it for a frame or
+// two, played() when it has shown an animation's frames for
+// playMilliseconds() (undefined for a still picture, or once hidden), and
+// hidden() when it takes it off the screen. A picture the engine decodes
+// counts as in the engine until every holder showing it has seen it painted,
+// and an animation for as long as one shows it, so that an ending meanwhile
+// names it; once its frames have shown through it is settled, so that it
+// keeps no suspect waiting (engine_handover.js). The pixels of a canvas are
+// the page's own and never count.
 export function cacheOnScreen(path) {
   const record = records.get(path)
   if (!record) throw new Error(`put on the screen a path the cache does not have: ${path}`)
   const handle = {}
   record.screens.add(handle)
+  const shown = () => record.screens.has(handle)
   const off = () => {
     if (record.screens.delete(handle)) letGoOfEngine(record)
   }
@@ -369,6 +389,10 @@ export function cacheOnScreen(path) {
     ready,
     painted: () => {
       if (!record.animated) off()
+    },
+    playMilliseconds: () => (record.animated && shown() ? record.playMilliseconds : undefined),
+    played: () => {
+      if (record.animated && shown()) record.engineRelease?.settle?.()
     },
     hidden: off,
   }

@@ -15,6 +15,11 @@ vi.mock('./picture_header.js', async (importOriginal) => ({
   ...(await importOriginal()),
   webpOrientation: (bytes) => (new TextDecoder().decode(bytes).includes('-o6.webp"') ? 6 : 1),
 }))
+// The engine's decodes are waited for a moment only.
+vi.mock('./engine_decode.js', async (importOriginal) => {
+  const original = await importOriginal()
+  return { ...original, decodedWithin: (image) => original.decodedWithin(image, 200) }
+})
 vi.mock('../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLoad: (record, note) => state.loads.push([record.path, note, record.error ? String(record.error.message ?? record.error) : undefined]),
@@ -154,6 +159,15 @@ describe('failures', () => {
     expect(cache.cacheTotals()).toEqual(empty)
   })
 
+  // The engine read it and knows its size, but never settles its decode.
+  it('shows a picture whose decode the engine never settles, once the bound has passed', async () => {
+    state.core = pictureCore({ pictures: { '/p/stuck.gif': { width: 96, height: 72, undecoded: true } } })
+    const record = await cache.cacheHold('/p/stuck.gif', 'DiamondTable')
+    expect(record.error).toBeUndefined()
+    expect(record).toMatchObject({ natural: { x: 96, y: 72 }, pixelBytes: 96 * 72 * 4 })
+    expect(record.element.getAttribute('src')).toBe(record.url)
+  })
+
   it('logs a read that failed as its error', async () => {
     await cache.cacheHold('/p/missing.jpg', 'TestFlow', { decode: false })
     expect(state.loads).toEqual([['/p/missing.jpg', 'bytes only', 'No such file or directory (os error 2)']])
@@ -225,7 +239,9 @@ describe('pictures that are not shown as the engine would show them', () => {
   const MB = 1024 * 1024
   const reasonOf = (record) => String(record.error?.message ?? record.error)
 
+  // Where the web engine draws drawings; on Linux the core draws them.
   it('fails a drawing above the limit without reading it, for every holder', async () => {
+    state.platform = 'windows'
     state.core.pictures['/p/huge.svg'] = { width: 1000, height: 1000, size: 5 * MB }
     const refusal = 'too large to draw, 5120 KB: drawings are drawn up to 4 MB'
     const bytes = await cache.cacheHold('/p/huge.svg', 'TestFlow', { decode: false })
@@ -240,10 +256,40 @@ describe('pictures that are not shown as the engine would show them', () => {
   })
 
   it('draws a drawing under the limit as before', async () => {
+    state.platform = 'windows'
     state.core.pictures['/p/map.svg'] = { width: 3000, height: 2000, size: 3 * MB }
     const record = await cache.cacheHold('/p/map.svg', 'DiamondTable')
     expect(record.error).toBe(undefined)
     expect(record).toMatchObject({ blobBytes: 3 * MB, natural: { x: 3000, y: 2000 } })
+  })
+
+  it('has the core\'s own reader draw a bitmap the engine cannot decode, and no other picture', async () => {
+    const unread = 'thumbnail: /p/broken.bmp: the header ends early'
+    Object.assign(state.core.pictures, {
+      '/p/v3.bmp': { width: 350, height: 400, damaged: true },
+      '/p/broken.bmp': { width: 10, height: 10, damaged: true, failure: unread },
+      // A damaged header's claim: the core reads its rows as far as the file goes.
+      '/p/claims-half-a-gigapixel.bmp': { width: 131168, height: 4096, damaged: true },
+    })
+    const drawn = await cache.cacheHold('/p/v3.bmp', 'DiamondTable')
+    expect(drawn).toMatchObject({ error: undefined, natural: { x: 350, y: 400 }, pixelBytes: 350 * 400 * 4, atSize: true })
+    expect(drawn.element.tagName).toBe('CANVAS')
+    // Drawn at the size shown, never its own.
+    const huge = await cache.cacheHold('/p/claims-half-a-gigapixel.bmp', 'DiamondTable')
+    expect(huge).toMatchObject({ error: undefined, natural: { x: 131168, y: 4096 }, atSize: true })
+    expect(huge.pixelBytes).toBeLessThan(4000 * 4000 * 4)
+    const broken = await cache.cacheHold('/p/broken.bmp', 'DiamondTable')
+    expect(reasonOf(broken)).toBe(`the engine could not decode it (EncodingError: the source image cannot be decoded), nor could the core (${unread})`)
+    const photograph = await cache.cacheHold('/p/bad.jpg', 'DiamondTable')
+    expect(reasonOf(photograph)).toBe('EncodingError: the source image cannot be decoded')
+    expect(state.core.calls.filter((call) => call.name.startsWith('thumbnail_')).map((call) => [call.name, call.path])).toEqual([
+      ['thumbnail_render', '/p/v3.bmp'], ['thumbnail_render', '/p/claims-half-a-gigapixel.bmp'], ['thumbnail_render', '/p/broken.bmp'],
+    ])
+    expect(state.loads.filter(([path]) => path.endsWith('.bmp')).map(([path, note]) => [path, note])).toEqual([
+      ['/p/v3.bmp', 'drawn by the core: the engine could not decode it'],
+      ['/p/claims-half-a-gigapixel.bmp', 'drawn by the core: the engine could not decode it'],
+      ['/p/broken.bmp', 'drawn by the core: the engine could not decode it'],
+    ])
   })
 
   it('fails a picture the engine decoded but drew nothing of, with the core\'s reason, and keeps none of it', async () => {

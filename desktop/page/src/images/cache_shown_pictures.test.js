@@ -17,17 +17,16 @@ vi.mock('../bridge.js', () => ({
   pageSuspects: async () => ({ refused: [], suspected: [] }),
 }))
 vi.mock('../lib/platform.js', async (importOriginal) => ({ ...(await importOriginal()), platformName: () => 'linux' }))
-// Drawings are the core's to draw on this platform.
-vi.mock('../lib/file_types.js', async (importOriginal) => {
-  const original = await importOriginal()
-  return { ...original, pictureKind: (extension, platform) => (extension === '.svg' ? 'native' : original.pictureKind(extension, platform)) }
-})
 vi.mock('../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logLoad: (record, note) => state.loads.push([record.path, note]),
 }))
-// The GIF whose name says it animates holds two images.
-vi.mock('./animation.js', () => ({ animates: (bytes) => new TextDecoder().decode(bytes).includes('-animated.gif"') }))
+// The GIF whose name says it animates plays its frames in half a second.
+vi.mock('./animation.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  pictureAnimation: (bytes) => (new TextDecoder().decode(bytes).includes('-animated.gif"')
+    ? { animates: true, playMilliseconds: 500 } : { animates: false, playMilliseconds: 0 }),
+}))
 
 const MB = 1024 * 1024
 let cache
@@ -46,6 +45,7 @@ beforeEach(async () => {
       '/p/photo.jpg': { width: 4000, height: 3000, size: 3 * MB },
       '/p/a.jpg': { width: 640, height: 480 },
       '/p/b-animated.gif': { width: 200, height: 200 },
+      '/p/c-animated.gif': { width: 200, height: 200 },
       '/p/bad.jpg': { width: 640, height: 480, damaged: true },
     },
   })
@@ -210,11 +210,18 @@ describe('a raster picture too large for the engine', () => {
 })
 
 describe('a picture on the screen', () => {
-  it('shown while it decodes stays in the engine, on one hand-over, until it has been painted', async () => {
-    const holding = cache.cacheHold('/p/a.jpg', 'DiamondTable')
-    const screen = cache.cacheOnScreen('/p/a.jpg')
+  // Holds the picture for the table and puts it on the screen: answers the
+  // screen's handle once the engine may paint it.
+  async function shownForTheTable(path) {
+    const holding = cache.cacheHold(path, 'DiamondTable')
+    const screen = cache.cacheOnScreen(path)
     await holding
     await screen.ready
+    return screen
+  }
+
+  it('shown while it decodes stays in the engine, on one hand-over, until it has been painted', async () => {
+    const screen = await shownForTheTable('/p/a.jpg')
     expect(inEngine()).toBe(1)
     screen.painted()
     expect(inEngine()).toBe(0)
@@ -245,22 +252,48 @@ describe('a picture on the screen', () => {
   })
 
   it('that animates stays in the engine for as long as it is shown', async () => {
-    const holding = cache.cacheHold('/p/b-animated.gif', 'DiamondTable')
-    const screen = cache.cacheOnScreen('/p/b-animated.gif')
-    await holding
-    await screen.ready
+    const screen = await shownForTheTable('/p/b-animated.gif')
     screen.painted()
     await settle()
     expect(inEngine()).toBe(1)
+    expect(screen.playMilliseconds()).toBe(500)
     screen.hidden()
+    expect(inEngine()).toBe(0)
+    expect(screen.playMilliseconds()).toBe(undefined)
+  })
+
+  it('that animates is settled once its frames have played through: named by an ending, keeping no suspect waiting', async () => {
+    const screen = await shownForTheTable('/p/c-animated.gif')
+    screen.painted()
+    screen.played()
+    expect(inEngine()).toBe(0)
+    // Handed for its decode, which lasts while it is shown; then handed again and drawn in one report.
+    await vi.waitFor(() => expect(told('/p/c-animated.gif')).toEqual(['handed', 'handed', 'drawn']))
+    screen.played() // once is enough
+    screen.hidden()
+    await vi.waitFor(() => expect(told('/p/c-animated.gif')).toEqual(['handed', 'handed', 'drawn', 'drawn']))
     expect(inEngine()).toBe(0)
   })
 
+  it('that is still, or no longer shown, is never settled', async () => {
+    const still = cache.cacheOnScreen((await cache.cacheHold('/p/a.jpg', 'DiamondTable')).path)
+    await still.ready
+    expect(still.playMilliseconds()).toBe(undefined)
+    still.played()
+    expect(inEngine()).toBe(1)
+    still.painted()
+    expect(inEngine()).toBe(0)
+    const gone = cache.cacheOnScreen((await cache.cacheHold('/p/b-animated.gif', 'DiamondTable')).path)
+    await gone.ready
+    gone.hidden()
+    const again = cache.cacheOnScreen('/p/b-animated.gif')
+    await again.ready
+    gone.played() // the first showing ended before its frames played through
+    expect(inEngine()).toBe(1)
+  })
+
   it('leaves the engine when its last holder lets it go, shown or not', async () => {
-    const holding = cache.cacheHold('/p/b-animated.gif', 'DiamondTable')
-    const screen = cache.cacheOnScreen('/p/b-animated.gif')
-    await holding
-    await screen.ready
+    const screen = await shownForTheTable('/p/b-animated.gif')
     cache.cacheRelease('/p/b-animated.gif', 'DiamondTable')
     expect(inEngine()).toBe(0)
     screen.hidden() // after the release: nothing more to give back

@@ -14,6 +14,12 @@
 // call, answered before any of their decodes start, and the drawn ones ride
 // along with the next (or go after a short wait). A report that fails leaves
 // the picture to the engine as before: the window only loses a suspect.
+//
+// A picture that stays in the engine once drawn, as an animation goes on
+// decoding its frames where it is shown, is settled when it has shown its
+// frames once: the core hears it drawn and handed over again in one report,
+// so that an ending still names it but no longer takes it for a suspect a
+// second time, and it no longer keeps a suspect waiting or alone.
 
 import * as bridge from '../bridge.js'
 import * as log from '../lib/log.js'
@@ -36,6 +42,7 @@ export function makeEngineHandover({
   const suspected = new Set()
   const queued = [] // {path, sent}
   let drawn = []
+  let settled = [] // drawn and handed over again in one report
   let flushing = false
   let drawnTimer
   let inEngine = 0
@@ -66,9 +73,10 @@ export function makeEngineHandover({
     clearTimeout(drawnTimer)
     drawnTimer = undefined
     const sending = queued.splice(0)
-    const paths = sending.map(({ path }) => path)
-    const done = drawn
+    const paths = [...sending.map(({ path }) => path), ...settled]
+    const done = [...drawn, ...settled]
     drawn = []
+    settled = []
     if (paths.length === 0 && done.length === 0) return
     Promise.resolve()
       .then(() => {
@@ -89,7 +97,7 @@ export function makeEngineHandover({
         flushing = true
         queueMicrotask(flush)
       }
-    } else if (drawn.length > 0 && drawnTimer === undefined && !flushing) {
+    } else if ((drawn.length > 0 || settled.length > 0) && drawnTimer === undefined && !flushing) {
       drawnTimer = setTimeout(flush, drawnDelay)
     }
   }
@@ -120,7 +128,9 @@ export function makeEngineHandover({
 
   // Hands the picture to the engine: resolves, once the core has heard of
   // it, with the function to call when the engine has drawn it (or failed,
-  // or it was let go); rejects with `endedOnIt` for a refused picture.
+  // or it was let go); rejects with `endedOnIt` for a refused picture. The
+  // function's `settle` says that a picture the engine goes on drawing has
+  // been drawn once through.
   async function handOver(path) {
     await learn()
     if (refused.has(path)) throw endedOnIt
@@ -134,18 +144,32 @@ export function makeEngineHandover({
       schedule()
     })
     let done = false
-    return () => {
-      if (done) return
-      done = true
+    let calm = false
+    // No longer counted among those in the engine: a suspect waiting may go in.
+    const leave = () => {
       inEngine -= 1
       if (suspect) {
         alone = false
         suspected.delete(path)
       }
+    }
+    const release = () => {
+      if (done) return
+      done = true
+      if (!calm) leave()
       drawn.push(path)
       schedule()
       admitWaiting()
     }
+    release.settle = () => {
+      if (done || calm) return
+      calm = true
+      leave()
+      settled.push(path)
+      schedule()
+      admitWaiting()
+    }
+    return release
   }
 
   // {inEngine, waiting, suspected, refused}: counts, for the tests and the

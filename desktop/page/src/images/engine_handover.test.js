@@ -86,6 +86,48 @@ describe('the engine hand-over', () => {
     expect(reported).toEqual(['/p/one.jpg', '/p/later.jpg', '/p/maybe.png', '/p/after.jpg'])
   })
 
+  it('settles an animated suspect once it has shown its frames: the core hears it drawn and handed again, and the rest goes in', async () => {
+    const core = fakeCore({ refused: [], suspected: ['/p/moving.gif'] })
+    const handover = makeEngineHandover(core)
+    const release = await handover.handOver('/p/moving.gif')
+    const order = []
+    const after = handover.handOver('/p/after.jpg').then((releaseAfter) => (order.push('after'), releaseAfter))
+    await settle()
+    expect(order).toEqual([]) // nobody beside a suspect while it shows its frames
+    release.settle()
+    release.settle() // once is enough
+    const releaseAfter = await after
+    expect(handover.load()).toMatchObject({ inEngine: 1, suspected: 0 })
+    expect(core.reports.slice(1)).toEqual([{ handed: ['/p/after.jpg', '/p/moving.gif'], drawn: ['/p/moving.gif'] }])
+    // Let go at last, it is drawn once more for the core, and counted out once only.
+    release()
+    releaseAfter()
+    await new Promise((done) => setTimeout(done, 150))
+    expect(core.reports.at(-1)).toEqual({ handed: [], drawn: ['/p/moving.gif', '/p/after.jpg'] })
+    expect(handover.load()).toMatchObject({ inEngine: 0, waiting: 0 })
+  })
+
+  // What the core keeps of the reports, as its window module counts them.
+  it('leaves a settled picture in the engine for the core until it is let go', async () => {
+    const core = fakeCore()
+    const handover = makeEngineHandover(core)
+    const release = await handover.handOver('/p/moving.gif')
+    release.settle()
+    await new Promise((done) => setTimeout(done, 150))
+    const inEngine = () => {
+      const counts = new Map()
+      for (const { handed, drawn } of core.reports) {
+        for (const path of handed) counts.set(path, (counts.get(path) ?? 0) + 1)
+        for (const path of drawn) counts.set(path, (counts.get(path) ?? 0) - 1)
+      }
+      return [...counts].filter(([, count]) => count > 0).map(([path]) => path)
+    }
+    expect(inEngine()).toEqual(['/p/moving.gif'])
+    release()
+    await new Promise((done) => setTimeout(done, 150))
+    expect(inEngine()).toEqual([])
+  })
+
   it('goes on when the core cannot be told or asked', async () => {
     const handover = makeEngineHandover({
       report: async () => {

@@ -9,7 +9,14 @@
 // photograph cut short shows every row its bytes hold, a picture the core
 // reads whole shows as it is (a transparent one stays transparent), and one
 // the core can draw nothing of fails with the core's reason.
+//
+// A bitmap the engine cannot decode at all (a header it does not read, as
+// the 56-byte one between the Windows info header and V4) is drawn by the
+// core's own bitmap reader the same way. Only bitmaps: that reader is ours,
+// bounded and fuzzed, while a damaged file of another type would only be
+// handed from one library's decoder to another's.
 
+import { pathExtension } from '../lib/file_types.js'
 import { point } from '../window/point.js'
 import { isDrawing } from './drawing_limit.js'
 import { coreResource, govern } from './governor.js'
@@ -19,12 +26,22 @@ import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
 // The side of the sample the pixels are looked at in.
 export const sampleSide = 32
 
-const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
+export const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 export const undrawnReason = (coreReason) => `the engine drew nothing of it (${coreReason})`
 
 // The load row's note of a picture the core drew in the engine's place.
 export const drawnByCore = 'drawn by the core: the engine drew nothing of it'
+
+// The types whose pictures the core draws where the engine fails to decode them.
+export const coreReadTypes = new Set(['.bmp', '.dib'])
+
+// Why a picture neither the engine nor the core could decode is refused.
+export const undecodedReason = (engineReason) => (coreReason) =>
+  `the engine could not decode it (${engineReason}), nor could the core (${coreReason})`
+
+// The load row's note of a picture the core drew where the engine failed.
+export const drawnByCoreUndecoded = 'drawn by the core: the engine could not decode it'
 
 const newCanvas = () => document.createElement('canvas')
 
@@ -69,17 +86,25 @@ export async function drawnInstead(path, image, natural) {
   return coreDrawing(path)
 }
 
+// Whether the core draws the picture at `path` that the engine failed to
+// decode (failure: the engine's error, a decode's, not a reason of the
+// page's own, which are texts): a type the core reads itself. It draws it at
+// the size shown, never its own: a damaged bitmap's header can claim half a
+// gigapixel, whose rows the core reads as far as the file goes.
+export const coreReadsUndecoded = (path, failure) =>
+  typeof failure !== 'string' && coreReadTypes.has(pathExtension(path))
+
 // The core's drawing of a picture the engine drew nothing of: {element: a
 // canvas of the core's pixels at the picture's own size, natural, bytes: the
-// pixels' bytes}. Fails with the reason when the core can draw nothing of it
-// either.
-export async function coreDrawing(path) {
+// pixels' bytes}. Fails with the reason (reasonFor the core's) when the core
+// can draw nothing of it either.
+export async function coreDrawing(path, reasonFor = undrawnReason) {
   const gamut = displayGamut()
   let answer
   try {
     answer = await govern(coreResource, () => thumbnailNatural(path, gamut))
   } catch (failure) {
-    throw undrawnReason(reasonOf(failure))
+    throw reasonFor(reasonOf(failure))
   }
   const reply = readThumbnailReply(answer)
   return {

@@ -18,6 +18,12 @@ export const platforms = ['mac', 'windows', 'linux']
 export const pageEngine = { mac: 'webkit', windows: 'edge', linux: 'gtk' }
 export const nativeEngine = { mac: 'imageio', windows: 'wic', linux: undefined }
 
+// Types the core draws on a platform whatever its engines: a drawing is a
+// document that embeds pictures and multiplies its own work, so on Linux the
+// core draws it apart, in a bounded child, and the web engine that draws the
+// window never gets its bytes.
+export const drawnByTheCore = { mac: [], windows: [], linux: ['.svg'] }
+
 const type = (extension, enabled, reach, kind, render, contactSheet, mime, typeName, title) => [extension, {
   extension,
   enabled,
@@ -159,13 +165,17 @@ const enabledImage = (extension) => {
   return row && row.enabled && row.kind === 'image' ? row : undefined
 }
 
+const coreDraws = (row, platform) => drawnByTheCore[platform].includes(row.extension)
+
 // How the contact sheet makes a thumbnail: "img" (the web engine's own image
 // element), "native" (the core decodes and fits it), "page" (the page decodes
-// and scales it), or "" when it cannot.
+// and scales it), or "" when it cannot. A type the core draws on the platform
+// is "native" there.
 export function thumbnailKind(extension, platform = platformName()) {
   const row = enabledImage(extension)
   if (!row) return ''
   const engines = usableEngines(row, platform)
+  if (coreDraws(row, platform)) return 'native'
   const page = engines.includes(pageEngine[platform])
   if (page && row.contactSheet === 'img') return 'img'
   if (nativeEngine[platform] && engines.includes(nativeEngine[platform])) return 'native'
@@ -178,6 +188,7 @@ export function pictureKind(extension, platform = platformName()) {
   const row = enabledImage(extension)
   if (!row) return ''
   const engines = usableEngines(row, platform)
+  if (coreDraws(row, platform)) return 'native'
   if (engines.includes(pageEngine[platform])) return 'img'
   if (nativeEngine[platform] && engines.includes(nativeEngine[platform])) return 'native'
   return ''

@@ -66,14 +66,16 @@ describe('on the Mac', () => {
 })
 
 describe('on Linux', () => {
-  it('shows ten picture types, all through the web engine', () => {
+  it('shows ten picture types, the drawings through the core and the rest through the web engine', () => {
     expect(pictureTypes('linux').map((row) => row.extension)).toEqual(
       ['.bmp', '.dib', '.gif', '.jpg', '.jpeg', '.jpe', '.jfif', '.png', '.svg', '.webp'])
-    expect(byThumbnail('linux', 'img')).toEqual(['.gif', '.svg'])
+    expect(byThumbnail('linux', 'img')).toEqual(['.gif'])
     expect(byThumbnail('linux', 'page')).toHaveLength(8)
-    expect(byThumbnail('linux', 'native')).toEqual([])
-    expect(enabledImages.filter((ext) => pictureKind(ext, 'linux') === 'img')).toHaveLength(10)
+    expect(byThumbnail('linux', 'native')).toEqual(['.svg'])
+    expect(enabledImages.filter((ext) => pictureKind(ext, 'linux') === 'img')).toHaveLength(9)
+    expect(enabledImages.filter((ext) => pictureKind(ext, 'linux') === 'native')).toEqual(['.svg'])
     expect(openedTypes('linux')).toHaveLength(62)
+    expect(openedTypes('linux')).toContain('.svg')
   })
 
   it('is the platform the page assumes when the browser does not say', () => {
@@ -111,6 +113,10 @@ describe('the queries', () => {
     ['.tif', 'windows', 'native', 'native'],
     ['.png', 'windows', 'native', 'img'],
     ['.gif', 'mac', 'img', 'img'],
+    ['.svg', 'mac', 'img', 'img'],
+    ['.svg', 'windows', 'img', 'img'],
+    ['.svg', 'linux', 'native', 'native'],
+    ['.SVG', 'linux', '', ''],
     ['.tif', 'linux', '', ''],
     ['.pcx', 'windows', '', ''],
     ['.mp4', 'windows', '', ''],

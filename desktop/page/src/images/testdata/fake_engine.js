@@ -38,12 +38,21 @@ export function fakeEngine() {
       },
     })
   }
+  // Read once it has its size, as the engine's element is.
+  Object.defineProperty(HTMLImageElement.prototype, 'complete', {
+    configurable: true,
+    get() {
+      return naturals.has(this)
+    },
+  })
   vi.spyOn(HTMLImageElement.prototype, 'decode').mockImplementation(async function decode() {
     const blob = engine.blobs.get(this.getAttribute('src'))
     if (!blob) throw new Error('EncodingError: the source image cannot be decoded (no bytes)')
     const picture = JSON.parse(decoder.decode(await blob.arrayBuffer()).trim())
     await engine.decodeHold?.()
     if (picture.damaged) throw new Error('EncodingError: the source image cannot be decoded')
+    // The engine leaves the decode of some damaged GIFs pending for good.
+    if (picture.undecoded) await new Promise(() => {})
     naturals.set(this, { naturalWidth: picture.width, naturalHeight: picture.height, blank: picture.blank })
   })
 

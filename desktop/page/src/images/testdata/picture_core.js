@@ -17,7 +17,8 @@ const encoder = new TextEncoder()
 
 // pictures: {path: {width, height, size, mtime, damaged, blank, failure,
 // reply, png}}: `damaged` makes the engine refuse it, `blank` makes the engine
-// decode it to its size but draw nothing of it, `failure` is the core's
+// decode it to its size but draw nothing of it, `undecoded` makes it read
+// and sized but never decoded (the engine's decode left pending), `failure` is the core's
 // failure text for its thumbnails (a function of the call's arguments, or a
 // text), `reply` {width, height} overrides the size the core answers.
 export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
@@ -37,7 +38,9 @@ export function pictureCore({ pictures = {}, files = [], folders = [] } = {}) {
   }
   const textOf = (path) => {
     const p = picture(path)
-    return encoder.encode(JSON.stringify({ path, width: p.width, height: p.height, damaged: Boolean(p.damaged), blank: Boolean(p.blank) }))
+    const described = { path, width: p.width, height: p.height, damaged: Boolean(p.damaged), blank: Boolean(p.blank) }
+    if (p.undecoded) described.undecoded = true
+    return encoder.encode(JSON.stringify(described))
   }
   const sizeOf = (path) => Math.max(picture(path).size ?? 1000, textOf(path).length)
   const commands = {

@@ -3,11 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { fakeEngine } from '../../images/testdata/fake_engine.js'
 import { pictureCore } from '../../images/testdata/picture_core.js'
+import { fakeSight } from './testdata/fake_sight.js'
 
 const state = vi.hoisted(() => ({ core: undefined, known: undefined, lines: [], thumbs: 0 }))
 vi.mock('../../bridge.js', () => ({
   invoke: (name, args) => state.core.invoke(name, args),
   knownFolder: (name, options) => state.known(name, options),
+  pagePictures: async () => null,
+  pageSuspects: async () => ({ refused: [], suspected: [] }),
 }))
 vi.mock('../../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
@@ -36,6 +39,8 @@ beforeEach(async () => {
   state.known = async (name) => `/home/ada/${name}`
   state.core = pictureCore({ pictures: { ...pictures('/home/ada/Desktop', 3), ...pictures('/p/a', 2), ...pictures('/p/b', 1) } })
   engine = fakeEngine()
+  // Every cell in view: a window tall enough for the whole page.
+  vi.stubGlobal('IntersectionObserver', fakeSight().Observer)
   ;({ default: Sheet } = await import('./Sheet.vue'))
   model = await import('../../folders/model.js')
   settings = await import('../../lib/settings.js')

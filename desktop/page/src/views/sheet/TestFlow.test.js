@@ -4,10 +4,30 @@ import { mount } from '@vue/test-utils'
 import { fakeEngine } from '../../images/testdata/fake_engine.js'
 import { holdCalls, pictureCore } from '../../images/testdata/picture_core.js'
 import { fakeWorkers } from '../../images/testdata/fake_workers.js'
+import { fakeSight } from './testdata/fake_sight.js'
 
-const state = vi.hoisted(() => ({ core: undefined, platform: 'linux', rows: [] }))
-vi.mock('../../bridge.js', () => ({ invoke: (name, args) => state.core.invoke(name, args) }))
-vi.mock('../../lib/platform.js', async (importOriginal) => ({ ...(await importOriginal()), platformName: () => state.platform }))
+const state = vi.hoisted(() => ({ core: undefined, platform: 'linux', rows: [], reports: [], suspects: {}, frames: undefined }))
+vi.mock('../../bridge.js', () => ({
+  invoke: (name, args) => state.core.invoke(name, args),
+  pagePictures: async (report) => state.reports.push(structuredClone(report)),
+  pageSuspects: async () => state.suspects,
+}))
+vi.mock('../../lib/platform.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  platformName: () => state.platform,
+  nextFrame: () => state.frames.next(),
+}))
+// A GIF whose description says "moving" animates: its frames take 1.2 s.
+vi.mock('../../images/animation.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  pictureAnimation: (bytes) => (new TextDecoder().decode(bytes).includes('moving')
+    ? { animates: true, playMilliseconds: 1200 } : { animates: false, playMilliseconds: 0 }),
+}))
+// The engine's decodes are waited for a moment only.
+vi.mock('../../images/engine_decode.js', async (importOriginal) => {
+  const original = await importOriginal()
+  return { ...original, decodedWithin: (image) => original.decodedWithin(image, 300) }
+})
 vi.mock('../../lib/log.js', async (importOriginal) => ({
   ...(await importOriginal()),
   logThumb: (fields) => state.rows.push({ what: 'thumb', ...fields }),
@@ -17,6 +37,38 @@ vi.mock('../../lib/log.js', async (importOriginal) => ({
 }))
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+
+// Animation frames 16 ms apart, each in a task of its own, or held until the
+// test lets them run.
+function fakeFrames() {
+  const held = []
+  let time = 0
+  let holding = false
+  return {
+    next: () => new Promise((resolve) => (holding ? held.push(resolve) : setTimeout(() => resolve((time += 16))))),
+    hold: () => (holding = true),
+    run() {
+      holding = false
+      for (const resolve of held.splice(0)) setTimeout(() => resolve((time += 16)))
+    },
+    waiting: () => held.length,
+  }
+}
+
+// The page's reports of its GIFs: a flow of an earlier test may still report
+// its own pictures late.
+const gifReports = () => state.reports.map(({ handed, drawn }) =>
+  ({ handed: handed.filter((path) => path.endsWith('.gif')), drawn: drawn.filter((path) => path.endsWith('.gif')) }))
+
+// The GIFs the core counts in the engine, from the page's reports.
+function inEngine() {
+  const counts = new Map()
+  for (const { handed, drawn } of gifReports()) {
+    for (const path of handed) counts.set(path, (counts.get(path) ?? 0) + 1)
+    for (const path of drawn) counts.set(path, (counts.get(path) ?? 0) - 1)
+  }
+  return [...counts].filter(([, count]) => count > 0).map(([path]) => path).sort()
+}
 const entry = (path, size = 1000) => {
   const name = path.split('/').at(-1)
   return { name, path, extension: name.slice(name.lastIndexOf('.')), size, mtime: 0, is_file: true, is_dir: false, is_symlink: false }
@@ -26,6 +78,7 @@ let TestFlow
 let cache
 let governor
 let engine
+let sight
 let wrapper
 beforeEach(async () => {
   vi.resetModules()
@@ -33,7 +86,12 @@ beforeEach(async () => {
   vi.unstubAllGlobals()
   state.platform = 'linux'
   state.rows = []
+  state.reports = []
+  state.suspects = { refused: [], suspected: [] }
+  state.frames = fakeFrames()
   engine = fakeEngine()
+  sight = fakeSight()
+  vi.stubGlobal('IntersectionObserver', sight.Observer)
   vi.stubGlobal('devicePixelRatio', 1)
   ;({ default: TestFlow } = await import('./TestFlow.vue'))
   cache = await import('../../images/cache.js')
@@ -52,6 +110,12 @@ const rowsOf = (what) => state.rows.filter((row) => row.what === what)
 const bucketRow = () => rowsOf('bucket')[0]
 const canvasOf = (path) => wrapper.find(`[data-path="${path}"] canvas`).element
 const imgOf = (path) => wrapper.find(`[data-path="${path}"] img`).element
+// An img tile's element, once the tile near the view has its address.
+async function shownImg(path) {
+  await vi.waitFor(() => expect(wrapper.find(`[data-path="${path}"] img`).exists()).toBe(true))
+  return imgOf(path)
+}
+const byPath = (rows) => rows.map(({ render, ...row }) => row).sort((a, b) => a.path.localeCompare(b.path))
 function showImg(path, width, height) {
   const img = imgOf(path)
   Object.defineProperty(img, 'naturalWidth', { value: width })
@@ -69,7 +133,8 @@ describe('a flow on this platform', () => {
         '/p/c.tif': { width: 100, height: 100 },
         '/p/d.png': { width: 0, height: 0 },
         '/p/e.jpg': { width: 640, height: 480, damaged: true },
-        '/p/f.svg': { width: 0, height: 0 },
+        '/p/f.svg': { width: 300, height: 150 },
+        '/p/g.gif': { width: 0, height: 0 },
       },
     })
   })
@@ -92,40 +157,74 @@ describe('a flow on this platform', () => {
     expect(widths).toEqual([32, 240])
     expect(engine.draws.at(-1).canvas).toBe(canvas)
 
-    expect(rowsOf('thumb').map(({ render, ...row }) => row)).toEqual([
-      { what: 'thumb', hit: 'refused', path: '/p/c.tif', note: 'nothing on this platform can draw it' },
-      { what: 'thumb', hit: 'img', path: '/p/b.gif' },
-      { what: 'thumb', hit: 'img', path: '/p/f.svg' },
+    // The drawing is the core's: its pixels painted as a native tile's, 300
+    // by 150 fitted to 120 by 60 css pixels at ratio 2.
+    const drawing = canvasOf('/p/f.svg')
+    expect([drawing.width, drawing.height, drawing.style.width, drawing.style.height]).toEqual([240, 120, '120px', '60px'])
+
+    await shownImg('/p/b.gif')
+    expect(rowsOf('thumb')[0]).toMatchObject({ hit: 'refused', path: '/p/c.tif' })
+    expect(byPath(rowsOf('thumb'))).toEqual([
       { what: 'thumb', hit: 'page', bytes: 240 * 180 * 4, natural: '240x180', path: '/p/a.jpg' },
+      { what: 'thumb', hit: 'img', path: '/p/b.gif' },
+      { what: 'thumb', hit: 'refused', path: '/p/c.tif', note: 'nothing on this platform can draw it' },
       { what: 'thumb', hit: 'refused', path: '/p/d.png', note: 'the picture has no size' },
       { what: 'thumb', hit: 'refused', path: '/p/e.jpg', note: 'EncodingError: the source image cannot be decoded' },
+      { what: 'thumb', hit: 'native', bytes: 240 * 120 * 4, natural: '240x120', path: '/p/f.svg' },
     ])
-    expect(bucketRow()).toMatchObject({ index: 6, bytes: 240 * 180 * 4, note: '0 native, 1 page, 2 img, 3 refused' })
+    const bytes = 240 * 180 * 4 + 240 * 120 * 4
+    expect(bucketRow()).toMatchObject({ index: 6, bytes, note: '1 native, 1 page, 1 img, 3 refused' })
     expect(wrapper.emitted('refused').map(([count]) => count)).toEqual([1, 2, 3])
-    expect(wrapper.emitted('bytes').at(-1)).toEqual([240 * 180 * 4])
+    expect(wrapper.emitted('bytes').at(-1)).toEqual([bytes])
     expect(wrapper.text()).toContain('a.jpg')
     expect(wrapper.find('[data-path="/p/a.jpg"]').text()).toContain('4000\u2009×\u20093000')
+    expect(wrapper.find('[data-path="/p/f.svg"]').text()).toContain('300\u2009×\u2009150')
 
-    // The page decode is let go once painted; the img tiles keep their bytes.
-    expect(cache.cacheTotals()).toEqual({ count: 2, blobs: 2000, pixels: 0 })
+    // The page decode is let go once painted; the img tile keeps its bytes.
+    expect(cache.cacheTotals()).toEqual({ count: 1, blobs: 1000, pixels: 0 })
     expect(imgOf('/p/b.gif').getAttribute('src')).toMatch(/^blob:/)
+    // The drawing's bytes never reach the page, nor the engine.
+    expect(state.core.calls.filter((call) => call.path === '/p/f.svg').map((call) => call.name)).toEqual(['thumbnail_render'])
+    expect(state.reports.flatMap((report) => report.handed)).not.toContain('/p/f.svg')
+  })
+
+  it('has the core draw a picture whose header shows it too large for the engine, as a native tile', async () => {
+    state.core.pictures['/p/h-large.png'] = { width: 16384, height: 16384, png: true, size: 900_000 }
+    mountFlow(['/p/a.jpg', '/p/h-large.png'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    const large = canvasOf('/p/h-large.png')
+    expect([large.width, large.height, large.style.width, large.style.height]).toEqual([240, 240, '120px', '120px'])
+    expect(byPath(rowsOf('thumb'))).toEqual([
+      { what: 'thumb', hit: 'page', bytes: 240 * 180 * 4, natural: '240x180', path: '/p/a.jpg' },
+      { what: 'thumb', hit: 'native', bytes: 240 * 240 * 4, natural: '240x240', path: '/p/h-large.png' },
+    ])
+    expect(wrapper.find('[data-path="/p/h-large.png"]').text()).toContain('16384\u2009×\u200916384')
+    // Its header read, the engine never decodes it: the one decode is the photograph's.
+    expect(state.core.calls.filter((call) => call.path === '/p/h-large.png').map((call) => call.name)).toEqual(['disk_read', 'thumbnail_render'])
+    expect(engine.bitmaps).toHaveLength(1)
+    // Told handed while its bytes were read, then drawn: nothing of it is left in the engine.
+    const told = (what) => state.reports.flatMap((report) => report[what]).filter((path) => path === '/p/h-large.png')
+    await vi.waitFor(() => expect(told('drawn')).toHaveLength(told('handed').length))
+    expect(bucketRow().note).toBe('1 native, 1 page, 0 img, 0 refused')
   })
 
   it('sizes an img tile once the engine has read it, and refuses one it cannot show', async () => {
-    mountFlow(['/p/b.gif', '/p/f.svg', '/p/a.jpg'])
+    mountFlow(['/p/b.gif', '/p/g.gif', '/p/a.jpg'])
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    await shownImg('/p/b.gif')
+    await shownImg('/p/g.gif')
     showImg('/p/b.gif', 200, 200)
-    showImg('/p/f.svg', 0, 0) // no size of its own: the beam by the beam
+    showImg('/p/g.gif', 0, 0) // no size of its own: the beam by the beam
     await settle()
     expect(imgOf('/p/b.gif').style.width).toBe('120px')
     expect(wrapper.find('[data-path="/p/b.gif"]').element.style.width).toBe('120px')
-    expect([imgOf('/p/f.svg').style.width, imgOf('/p/f.svg').style.height]).toEqual(['120px', '120px'])
+    expect([imgOf('/p/g.gif').style.width, imgOf('/p/g.gif').style.height]).toEqual(['120px', '120px'])
     expect(wrapper.find('[data-path="/p/b.gif"]').text()).toContain('200\u2009×\u2009200')
 
-    imgOf('/p/f.svg').dispatchEvent(new Event('error'))
+    imgOf('/p/g.gif').dispatchEvent(new Event('error'))
     await settle()
     expect(cellPaths()).toEqual(['/p/b.gif', '/p/a.jpg'])
-    expect(rowsOf('thumb').at(-1)).toEqual({ what: 'thumb', hit: 'refused', path: '/p/f.svg', note: 'the engine could not show it' })
+    expect(rowsOf('thumb').at(-1)).toEqual({ what: 'thumb', hit: 'refused', path: '/p/g.gif', note: 'the engine could not show it' })
     expect(wrapper.emitted('refused').at(-1)).toEqual([1])
 
     const canvas = canvasOf('/p/a.jpg')
@@ -145,11 +244,13 @@ describe('a flow on this platform', () => {
     ['SquareFit', 'Small', ['120px', '44px']],
     ['RowFit', 'Medium', ['650px', '240px']],
   ])('sizes an img tile by the picture\'s own size, not its cell\'s, under %s at %s', async (fit, beam, css) => {
+    state.platform = 'windows' // where the engine draws drawings
     const { settingsStore } = await import('../../lib/settings.js')
     Object.assign(settingsStore.thumbnail, { fit, beam, medium: 240 })
     state.core = pictureCore({ pictures: { '/p/g.svg': { width: 2456, height: 907 } } })
     mountFlow(['/p/g.svg'])
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    await shownImg('/p/g.svg')
     showImg('/p/g.svg', 120, 44)
     await vi.waitFor(() => expect(imgOf('/p/g.svg').style.width).not.toBe(''))
     expect([imgOf('/p/g.svg').style.width, imgOf('/p/g.svg').style.height]).toEqual(css)
@@ -311,31 +412,33 @@ describe('native tiles', () => {
 
 describe('pictures the sheet counts among those that did not load', () => {
   const cut = 'thumbnail: /p/b-cut.jpg: the pixel data ends early (0x88982F60)'
+  // The core draws drawings, and refuses one past its limits.
+  const huge = 'thumbnail: /p/d-huge.svg: the drawing is 47 MB, more than the 4 MB drawn'
   beforeEach(() => {
     state.core = pictureCore({
       pictures: {
         '/p/a-photo.jpg': { width: 800, height: 600 },
         '/p/b-cut.jpg': { width: 2000, height: 1500, blank: true, failure: cut },
         '/p/c-icon.svg': { width: 48, height: 48, size: 3000 },
-        '/p/d-huge.svg': { width: 1000, height: 1000, size: 50_000_000 },
+        '/p/d-huge.svg': { width: 1000, height: 1000, size: 50_000_000, failure: huge },
         '/p/e-cut.jpg': { width: 1600, height: 1200, blank: true },
       },
     })
   })
 
-  it('refuses a drawing too large to draw and a picture the engine drew nothing of, each with its reason', async () => {
+  it('refuses a drawing the core refuses and a picture the engine drew nothing of, each with its reason', async () => {
     mountFlow(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/c-icon.svg', '/p/d-huge.svg'])
     await vi.waitFor(() => expect(bucketRow()).toBeDefined())
     expect(cellPaths()).toEqual(['/p/a-photo.jpg', '/p/c-icon.svg'])
     const refusals = rowsOf('thumb').filter((row) => row.hit === 'refused').map(({ path, note }) => [path, note])
-    expect(refusals).toEqual([
-      ['/p/d-huge.svg', 'too large to draw, 47 MB: drawings are drawn up to 4 MB'],
+    expect(refusals.sort()).toEqual([
       ['/p/b-cut.jpg', `the engine drew nothing of it (${cut})`],
+      ['/p/d-huge.svg', huge],
     ])
     expect(wrapper.emitted('refused').at(-1)).toEqual([2])
-    expect(bucketRow().note).toBe('0 native, 1 page, 1 img, 2 refused')
+    expect(bucketRow().note).toBe('1 native, 1 page, 0 img, 2 refused')
     expect(state.core.calls.filter((call) => call.name === 'disk_read').map((call) => call.path).sort())
-      .toEqual(['/p/a-photo.jpg', '/p/b-cut.jpg', '/p/c-icon.svg'])
+      .toEqual(['/p/a-photo.jpg', '/p/b-cut.jpg'])
   })
 
   it('draws a photograph cut short, of which the engine drew nothing, from the core\'s pixels, and counts it as drawn', async () => {
@@ -353,6 +456,50 @@ describe('pictures the sheet counts among those that did not load', () => {
     expect(bucketRow().note).toBe('0 native, 2 page, 0 img, 1 refused')
     expect(state.core.calls.filter((call) => call.name === 'thumbnail_natural').map((call) => call.path).sort())
       .toEqual(['/p/b-cut.jpg', '/p/e-cut.jpg'])
+  })
+})
+
+describe('a bitmap the engine cannot decode', () => {
+  const unread = 'thumbnail: /p/c-broken.bmp: the header gives a size of 0 by 0'
+  beforeEach(() => {
+    state.core = pictureCore({
+      pictures: {
+        '/p/a-v3.bmp': { width: 350, height: 400, damaged: true },
+        '/p/b-photo.jpg': { width: 640, height: 480, damaged: true },
+        '/p/c-broken.bmp': { width: 100, height: 100, damaged: true, failure: unread },
+        // A damaged header's claim: the core reads its rows as far as the file goes.
+        '/p/d-claims-half-a-gigapixel.bmp': { width: 131168, height: 4096, damaged: true },
+      },
+    })
+  })
+
+  it.each([['on the page', false], ['in workers', true]])('is drawn by the core\'s own reader, decoded %s', async (_, useWorkers) => {
+    if (useWorkers) fakeWorkers(engine)
+    mountFlow(['/p/a-v3.bmp', '/p/b-photo.jpg', '/p/c-broken.bmp', '/p/d-claims-half-a-gigapixel.bmp'])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    expect(cellPaths()).toEqual(['/p/a-v3.bmp', '/p/d-claims-half-a-gigapixel.bmp'])
+    // Its thumbnail is the core's, at the tile's size.
+    const huge = canvasOf('/p/d-claims-half-a-gigapixel.bmp')
+    expect([huge.width, huge.height]).toEqual([120, 4])
+    // From the core's 350 by 400 pixels, fitted to 105 by 120.
+    const canvas = canvasOf('/p/a-v3.bmp')
+    expect([canvas.width, canvas.height, canvas.style.width, canvas.style.height]).toEqual([105, 120, '105px', '120px'])
+    expect(canvas.getContext('2d').getImageData(0, 0, 1, 1).data[3]).toBe(255)
+    expect(wrapper.find('[data-path="/p/a-v3.bmp"]').text()).toContain('350\u2009×\u2009400')
+    // A photograph the engine cannot decode keeps the engine's reason: the core is asked only of bitmaps.
+    expect(byPath(rowsOf('thumb'))).toEqual([
+      { what: 'thumb', hit: 'page', bytes: 105 * 120 * 4, natural: '105x120', path: '/p/a-v3.bmp' },
+      { what: 'thumb', hit: 'refused', path: '/p/b-photo.jpg', note: 'EncodingError: the source image cannot be decoded' },
+      { what: 'thumb', hit: 'refused', path: '/p/c-broken.bmp',
+        note: `the engine could not decode it (EncodingError: the source image cannot be decoded), nor could the core (${unread})` },
+      { what: 'thumb', hit: 'page', bytes: 120 * 4 * 4, natural: '120x4', path: '/p/d-claims-half-a-gigapixel.bmp' },
+    ])
+    // The core is asked for thumbnails at the tile's size, never a picture's own.
+    expect(state.core.calls.filter((call) => call.name.startsWith('thumbnail_')).map((call) => [call.name, call.path]).sort())
+      .toEqual([['thumbnail_render', '/p/a-v3.bmp'], ['thumbnail_render', '/p/c-broken.bmp'], ['thumbnail_render', '/p/d-claims-half-a-gigapixel.bmp']])
+    wrapper.unmount()
+    wrapper = undefined
+    expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
   })
 })
 
@@ -477,5 +624,142 @@ describe('page thumbnails decoded in workers', () => {
     expect(workers.requests).toHaveLength(8)
     expect(rowsOf('thumb')).toHaveLength(4) // the first four, painted before the flow left
     expect(cache.cacheTotals()).toEqual({ count: 0, blobs: 0, pixels: 0 })
+  })
+})
+
+describe('img tiles in the engine', () => {
+  const gifs = (n, name = 'still') => Array.from({ length: n }, (_, i) => `/p/${String(i).padStart(4, '0')}-${name}.gif`)
+  const handed = () => gifReports().flatMap((report) => report.handed)
+  const drawn = () => gifReports().flatMap((report) => report.drawn)
+  const addressed = () => wrapper.findAll('img').map((img) => img.element.closest('[data-path]').dataset.path)
+
+  it('hands an img tile over only once it is near the view, and counts it drawn only once painted on the screen', async () => {
+    const [near, far] = gifs(2)
+    state.core = pictureCore({ pictures: { [near]: { width: 200, height: 150 }, [far]: { width: 200, height: 150 } } })
+    sight.place([near], 'near')
+    sight.place([far], 'far')
+    mountFlow([near, far])
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined())
+    // The one near is read by the engine, and let go once read: off screen it is not painted.
+    await vi.waitFor(() => expect(drawn()).toEqual([near]))
+    expect(addressed()).toEqual([near])
+    expect(wrapper.find(`[data-path="${far}"] .myPending`).exists()).toBe(true)
+    expect(handed()).toEqual([near])
+    expect(inEngine()).toEqual([])
+
+    // Paged to, the far one is handed over, read, decoded and painted.
+    state.frames.hold()
+    sight.place([far], 'view')
+    await vi.waitFor(() => expect(state.frames.waiting()).toBeGreaterThan(0))
+    await vi.waitFor(() => expect(addressed()).toEqual([near, far]))
+    expect(inEngine()).toEqual([far])
+    // Read and decoded in view, it waits for its frames on the screen, still in the engine.
+    await new Promise((resolve) => setTimeout(resolve, 200))
+    expect(inEngine()).toEqual([far])
+    state.frames.run()
+    await vi.waitFor(() => expect(inEngine()).toEqual([]))
+    expect(handed()).toEqual([near, far])
+    // Scrolled away and back, a still picture painted once is not handed over again.
+    sight.place([far], 'far')
+    sight.place([far], 'view')
+    await new Promise((resolve) => setTimeout(resolve, 200))
+    expect(handed()).toEqual([near, far])
+  })
+
+  // The observers answer at once; a busy disk reads the file later.
+  it('keeps what the observers said while its bytes were being read', async () => {
+    const [gif] = gifs(1)
+    state.core = pictureCore({ pictures: { [gif]: { width: 200, height: 150 } } })
+    const reads = holdCalls(state.core, 'disk_read')
+    mountFlow([gif])
+    await vi.waitFor(() => expect(reads).toHaveLength(1))
+    await new Promise((resolve) => setTimeout(resolve, 50))
+    expect(sight.watched()).toBe(2)
+    reads[0].open()
+    await vi.waitFor(() => expect(addressed()).toEqual([gif]))
+    await vi.waitFor(() => expect(drawn()).toEqual([gif]))
+  })
+
+  it('keeps an animated one in the engine while it animates in view, until it has shown its frames once, and lets it go off screen', async () => {
+    const [moving] = gifs(1, 'moving')
+    state.core = pictureCore({ pictures: { [moving]: { width: 96, height: 72 } } })
+    mountFlow([moving])
+    await vi.waitFor(() => expect(addressed()).toEqual([moving]))
+    await vi.waitFor(() => expect(inEngine()).toEqual([moving]))
+    // Settled once through: drawn and handed over again in one report, still in the engine.
+    await vi.waitFor(() => expect(gifReports().at(-1)).toEqual({ handed: [moving], drawn: [moving] }), { timeout: 5000 })
+    expect(inEngine()).toEqual([moving])
+    await new Promise((resolve) => setTimeout(resolve, 200))
+    expect(inEngine()).toEqual([moving])
+    sight.place([moving], 'far')
+    await vi.waitFor(() => expect(inEngine()).toEqual([]))
+    // Back in view it animates again, in the engine, settled at once.
+    sight.place([moving], 'view')
+    await vi.waitFor(() => expect(inEngine()).toEqual([moving]))
+    wrapper.unmount()
+    wrapper = undefined
+    await vi.waitFor(() => expect(inEngine()).toEqual([]))
+  })
+
+  // The sheet behind the table is hidden, which its observers read as out of
+  // view; the table's picture that the engine ended on before goes in alone.
+  it.each(['the sheet is hidden', 'its frames have shown once'])(
+    'lets a suspect in once an animation that held the engine is let go or settled: %s', async (how) => {
+      const [moving] = gifs(1, 'moving')
+      const suspect = '/p/on-the-table.jpg'
+      state.suspects = { refused: [], suspected: [suspect] }
+      state.core = pictureCore({ pictures: { [moving]: { width: 96, height: 72 } } })
+      const handover = (await import('../../images/engine_handover.js')).engineHandover()
+      state.frames.hold()
+      mountFlow([moving])
+      await vi.waitFor(() => expect(addressed()).toEqual([moving]))
+      await vi.waitFor(() => expect(inEngine()).toEqual([moving]))
+      let admitted = false
+      const release = handover.handOver(suspect).then((done) => {
+        admitted = true
+        return done
+      })
+      await new Promise((resolve) => setTimeout(resolve, 200))
+      expect(admitted).toBe(false)
+      if (how === 'the sheet is hidden') {
+        sight.place([moving], 'far')
+        await vi.waitFor(() => expect(admitted).toBe(true))
+        expect(inEngine()).toEqual([])
+      } else {
+        state.frames.run()
+        await vi.waitFor(() => expect(admitted).toBe(true), { timeout: 5000 })
+        expect(inEngine()).toEqual([moving]) // still in the engine, for an ending to name
+      }
+      ;(await release)()
+      wrapper.unmount()
+      wrapper = undefined
+      await vi.waitFor(() => expect(inEngine()).toEqual([]))
+    })
+
+  // The engine read it and knows its size, but never settles its decode: the
+  // bound lets it be painted and go, and the suspects after it get in.
+  it('lets the next suspect in after one whose decode the engine never settles', async () => {
+    const [stuck, next] = [gifs(1, 'damaged')[0], '/p/0001-after.gif']
+    state.suspects = { refused: [], suspected: [stuck, next] }
+    state.core = pictureCore({ pictures: { [stuck]: { width: 96, height: 72, undecoded: true }, [next]: { width: 96, height: 72 } } })
+    mountFlow([stuck, next])
+    await vi.waitFor(() => expect(addressed()).toEqual([stuck, next]), { timeout: 5000 })
+    await vi.waitFor(() => expect(inEngine()).toEqual([]), { timeout: 5000 })
+    expect(handed()).toEqual([stuck, next])
+    expect(wrapper.find(`[data-path="${stuck}"] img`).attributes('style')).toContain('width')
+    expect(rowsOf('thumb').filter((row) => row.hit === 'refused')).toEqual([])
+  })
+
+  it('puts none of a page of two thousand off screen in the engine, nor waits for them to fill the bucket', async () => {
+    const paths = gifs(2000)
+    state.core = pictureCore({ pictures: Object.fromEntries(paths.map((path) => [path, { width: 200, height: 150 }])) })
+    sight.place(paths.slice(6), 'far')
+    mountFlow(paths)
+    await vi.waitFor(() => expect(bucketRow()).toBeDefined(), { timeout: 10_000 })
+    expect(bucketRow().note).toBe('0 native, 0 page, 2000 img, 0 refused')
+    await vi.waitFor(() => expect(drawn().sort()).toEqual(paths.slice(0, 6)))
+    expect([...new Set(handed())].sort()).toEqual(paths.slice(0, 6))
+    expect(addressed()).toEqual(paths.slice(0, 6))
+    expect(inEngine()).toEqual([])
   })
 })

@@ -3,7 +3,9 @@
 // governor so that a page of thousands fills in four at a time per resource.
 // A flow that is discarded (its bucket left the page, or the fit or beam
 // changed) lets its queued jobs pass through without calling anything and
-// drops what its running jobs bring back.
+// drops what its running jobs bring back. An "img" tile's bytes are read
+// with the rest, but the engine gets them only once the tile is near the
+// view (img_presence.js).
 
 import { markRaw, reactive } from 'vue'
 import { cacheHold, cacheRelease } from '../../images/cache.js'
@@ -12,16 +14,19 @@ import { displayGamut, thumbnailRender } from '../../images/thumbnail_commands.j
 import { paintReply, readThumbnailReply } from '../../images/thumbnail_reply.js'
 import { decoderPool, workersUnavailable } from '../../images/decoder_pool.js'
 import { isDrawing } from '../../images/drawing_limit.js'
+import { decodedWithin } from '../../images/engine_decode.js'
 import { engineHandover } from '../../images/engine_handover.js'
 import { storedSize, upright, uprightDraw } from '../../images/orientation.js'
 import { shownContext } from '../../images/picture_scaling.js'
-import { coreDrawing, drawnInstead } from '../../images/undrawn_pictures.js'
+import { coreReadTypes, drawnInstead, undecodedReason, undrawnReason } from '../../images/undrawn_pictures.js'
 import { pathExtension } from '../../lib/file_types.js'
 import { logBucket, logFailure, logThumb } from '../../lib/log.js'
-import { platformName, shownPath } from '../../lib/platform.js'
+import { nextFrame, platformName, shownPath } from '../../lib/platform.js'
 import { beamLength, settingsStore } from '../../lib/settings.js'
 import { point } from '../../window/point.js'
-import { extendEdges, fitSize, halvedSize, halvingDraw, headerSize, ownSize, pixelTarget, sizeCanvas, tileKind } from './tiles.js'
+import { makeImgPresence } from './img_presence.js'
+import { makeTileSight } from './tile_sight.js'
+import { extendEdges, fitSize, halvedSize, headerSize, ownSize, pixelTarget, sizeCanvas, tileKind } from './tiles.js'
 
 export const flowHolder = 'TestFlow'
 export const nothingDrawsIt = 'nothing on this platform can draw it'
@@ -64,24 +69,40 @@ export function makeTile(file, platform) {
 // canvasOf(tile) and imageOf(tile): the tile's canvas or image element while
 // it is in the page; onBytes(total) and onRefused(count): the running figures;
 // decoders: the decoder workers of "page" tiles (decoder_pool.js), none to
-// decode them on the page's own thread.
+// decode them on the page's own thread; sight({onNear, onView}): what says
+// which cells are near the view and in it (tile_sight.js), made at the start;
+// frame(): the promise of the next animation frame's time.
 export function makeFlow(files, settings, {
   canvasOf, imageOf = () => undefined, onBytes = () => {}, onRefused = () => {}, decoders = decoderPool(),
-  handover = engineHandover(),
+  handover = engineHandover(), sight = (callbacks) => makeTileSight(callbacks), frame = nextFrame,
 }) {
   const tiles = files.map((file) => makeTile(file, settings.platform))
   const bytesOf = new Map()
   const imgHolds = []
-  // The "img" tiles in the engine, each with what tells the core it is drawn.
-  const imgReleases = new Map()
+  // Each "img" tile's way into the engine: {presence, record, begun, release
+  // (while the core counts it in the engine), handing}, made with the flow,
+  // so that what the observers say before its bytes are read is kept.
+  const imgs = new Map(tiles.filter((tile) => tile.kind === 'img').map((tile) =>
+    [tile, { presence: makeImgPresence(), record: undefined, begun: 0, release: undefined, handing: false }]))
+  // Their cells, watched once the flow starts.
+  const cells = new Map()
+  let watcher
   let refused = 0
   let discarded = false
 
   const totalBytes = () => [...bytesOf.values()].reduce((sum, bytes) => sum + bytes, 0)
   const isGone = (canvas) => discarded || !canvas?.isConnected
 
+  // A tile is refused once, whatever else later fails of it.
+  const refusedTiles = new Set()
   function refuse(tile, reason) {
-    if (discarded) return
+    if (discarded || refusedTiles.has(tile)) return
+    refusedTiles.add(tile)
+    const img = imgs.get(tile)
+    if (img) {
+      img.presence.gone()
+      carryOut(tile)
+    }
     tile.kind = 'refused'
     refused += 1
     onRefused(refused)
@@ -94,27 +115,35 @@ export function makeFlow(files, settings, {
     onBytes(totalBytes())
   }
 
+  // The core's thumbnail of the tile, at the size the sheet shows it.
+  const coreThumbnail = (tile) => thumbnailRender({
+    path: tile.path,
+    fit: settings.fit,
+    beam: settings.beam,
+    screenWidth: settings.screen.x,
+    screenHeight: settings.screen.y,
+    backingPerCss: settings.ratio,
+    gamut: settings.gamut,
+  })
+
+  // Paints the core's thumbnail (read: thumbnail_reply.js) on the tile's canvas.
+  function paintCore(tile, canvas, read) {
+    tile.natural = point(read.naturalWidth, read.naturalHeight)
+    size(tile, canvas, fitSize(tile.natural, settings).display, point(read.width, read.height))
+    const context = shownContext(canvas, { colorSpace: settings.gamut })
+    paintReply(context, read)
+    extendEdges(context, canvas, read.width, read.height)
+  }
+
   async function nativeJob(tile) {
     if (discarded) return
     const begun = now()
     try {
-      const reply = await thumbnailRender({
-        path: tile.path,
-        fit: settings.fit,
-        beam: settings.beam,
-        screenWidth: settings.screen.x,
-        screenHeight: settings.screen.y,
-        backingPerCss: settings.ratio,
-        gamut: settings.gamut,
-      })
+      const reply = await coreThumbnail(tile)
       const canvas = canvasOf(tile)
       if (isGone(canvas)) return
       const read = readThumbnailReply(reply)
-      tile.natural = point(read.naturalWidth, read.naturalHeight)
-      size(tile, canvas, fitSize(tile.natural, settings).display, point(read.width, read.height))
-      const context = shownContext(canvas, { colorSpace: settings.gamut })
-      paintReply(context, read)
-      extendEdges(context, canvas, read.width, read.height)
+      paintCore(tile, canvas, read)
       logThumb({ hit: 'native', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${read.width}x${read.height}`, path: tile.path })
     } catch (failure) {
       refuse(tile, reasonOf(failure))
@@ -136,6 +165,11 @@ export function makeFlow(files, settings, {
   // The picture is told to the core as handed to the engine while the cache
   // reads it, so that the report costs the sheet no wait of its own, and as
   // drawn once the job is over (engine_handover.js).
+  //
+  // A picture whose header shows it too large for the engine to decode
+  // without holding gigabytes (the cache's `atSize`, drawn_at_size.js) is
+  // drawn by the core instead, as a native tile: four workers decoding
+  // 16384 by 16384 PNGs whole held four gigabytes in the web process.
   async function pageJob(tile) {
     if (discarded) return
     const begun = now()
@@ -148,6 +182,11 @@ export function makeFlow(files, settings, {
       if (isGone(canvasOf(tile))) return
       if (record.error) {
         refuse(tile, reasonOf(record.error))
+        return
+      }
+      if (record.atSize) {
+        tile.kind = 'native'
+        await govern(coreResource, () => nativeJob(tile))
         return
       }
       release = await handing
@@ -171,7 +210,10 @@ export function makeFlow(files, settings, {
       refuse(tile, reasonOf(failure))
     } finally {
       cacheRelease(tile.path, flowHolder)
-      ;(release ?? (await handing.catch(() => undefined)))?.()
+      // A job that ended before the engine got the picture lets it go once
+      // the hand-over is through, without waiting for it.
+      if (release) release()
+      else handing.then((done) => done(), () => {})
     }
   }
 
@@ -194,7 +236,13 @@ export function makeFlow(files, settings, {
   // it hands back, or has the core draw a picture the engine drew nothing
   // of. Answers the canvas's size, or false when nothing was painted.
   async function decodedAway(tile, pool, record, header) {
-    const answer = await pool.decode({ blob: record.blob, header, turn: record.turn ?? upright, sheet: sheetOf(settings) })
+    let answer
+    try {
+      answer = await pool.decode({ blob: record.blob, header, turn: record.turn ?? upright, sheet: sheetOf(settings) })
+    } catch (failure) {
+      if (failure === workersUnavailable) throw failure
+      return drawnByCoreUndecoded(tile, failure)
+    }
     const picture = answer.picture
     try {
       if (isGone(canvasOf(tile))) return false
@@ -208,18 +256,27 @@ export function makeFlow(files, settings, {
     }
   }
 
-  // The core's drawing of a picture the engine drew nothing of, halved on
-  // the page; fails with the reason when the core can draw nothing of it.
-  async function drawnByCoreInstead(tile) {
-    const instead = await coreDrawing(tile.path)
+  // A bitmap the engine failed to decode is drawn by the core's own reader;
+  // any other picture is refused with the engine's reason.
+  async function drawnByCoreUndecoded(tile, failure) {
+    if (!coreReadTypes.has(pathExtension(tile.path))) throw failure
+    return drawnByCoreInstead(tile, undecodedReason(reasonOf(failure)))
+  }
+
+  // The core's thumbnail of a picture the engine drew nothing of (or could
+  // not decode), at the tile's size as a native tile's; fails with the
+  // reason (reasonFor the core's) when the core can draw nothing of it.
+  async function drawnByCoreInstead(tile, reasonFor = undrawnReason) {
+    let read
     try {
-      const canvas = sizeTile(tile, instead.natural)
-      if (!canvas) return false
-      halvingDraw(shownContext(canvas), instead.element, instead.natural, point(canvas.width, canvas.height))
-      return point(canvas.width, canvas.height)
-    } finally {
-      instead.element.width = instead.element.height = 0
+      read = readThumbnailReply(await govern(coreResource, () => coreThumbnail(tile)))
+    } catch (failure) {
+      throw reasonFor(reasonOf(failure))
     }
+    const canvas = canvasOf(tile)
+    if (isGone(canvas)) return false
+    paintCore(tile, canvas, read)
+    return point(canvas.width, canvas.height)
   }
 
   // The same decode on the page's own thread (turn: the orientation the
@@ -231,7 +288,12 @@ export function makeFlow(files, settings, {
       const halved = halvedSize(stored, storedSize(pixelTarget(header, settings).target, turn))
       if (halved.x < stored.x) Object.assign(options, { resizeWidth: halved.x, resizeHeight: halved.y, resizeQuality: 'high' })
     }
-    const bitmap = await createImageBitmap(record.blob, options)
+    let bitmap
+    try {
+      bitmap = await createImageBitmap(record.blob, options)
+    } catch (failure) {
+      return drawnByCoreUndecoded(tile, failure)
+    }
     let instead
     try {
       if (isGone(canvasOf(tile))) return false
@@ -256,8 +318,8 @@ export function makeFlow(files, settings, {
   }
 
   // The engine shows the file's bytes itself; the hold lasts until the flow
-  // is discarded. The tile is in the engine from its address on until its
-  // own size is read (imgShown), it fails, or the flow goes.
+  // is discarded. The bytes are read here; the engine gets them once the
+  // tile is near the view (carryOut).
   async function imgJob(tile) {
     const begun = now()
     try {
@@ -269,23 +331,124 @@ export function makeFlow(files, settings, {
         refuse(tile, reasonOf(record.error))
         return
       }
-      const release = await handover.handOver(tile.path)
-      if (discarded) {
-        release()
-        return
-      }
-      imgReleases.set(tile, release)
-      tile.url = record.url
-      logThumb({ hit: 'img', render: since(begun), path: tile.path })
+      const img = imgs.get(tile)
+      Object.assign(img, { record, begun })
+      // The cache read whether it animates, and for how long, with its bytes.
+      img.presence.animation({ animates: record.animated, playMilliseconds: record.playMilliseconds })
+      img.presence.ready()
+      carryOut(tile)
     } catch (failure) {
       logFailure('TestFlow: loading an img thumbnail', failure)
     }
+  }
+
+  // Does what the tile's presence answers: hands it over or lets it go,
+  // settles it, gives it its address, and watches its decode and frames.
+  function carryOut(tile) {
+    const img = imgs.get(tile)
+    if (!img || discarded) return
+    const { presence } = img
+    const wanted = presence.engine()
+    if (wanted === 'none') {
+      img.release?.()
+      img.release = undefined
+    } else if (!img.release) {
+      if (!img.handing) handOver(tile, img)
+    } else if (wanted === 'settled') {
+      img.release.settle()
+    }
+    if (img.release && presence.wantsAddress()) {
+      tile.url = img.record.url
+      presence.addressed()
+      logThumb({ hit: 'img', render: since(img.begun), path: tile.path })
+    }
+    if (presence.wantsDecode() || presence.wantsFrames()) watchFrames(tile)
+  }
+
+  function handOver(tile, img) {
+    img.handing = true
+    handover.handOver(tile.path).then(
+      (release) => {
+        img.handing = false
+        if (discarded || tile.kind === 'refused') {
+          release()
+          return
+        }
+        img.release = release
+        carryOut(tile)
+      },
+      (failure) => {
+        img.handing = false
+        refuse(tile, reasonOf(failure))
+      },
+    )
+  }
+
+  // The tiles that wait for an animation frame: to ask their decode once
+  // their element is in the page, and to count the frames they are shown.
+  const framing = new Set()
+  let framePending = false
+  function watchFrames(tile) {
+    framing.add(tile)
+    if (framePending) return
+    framePending = true
+    frame().then(onFrame)
+  }
+
+  function onFrame(time) {
+    framePending = false
+    if (discarded) return
+    const waiting = [...framing]
+    framing.clear()
+    for (const tile of waiting) {
+      const img = imgs.get(tile)
+      if (!img) continue
+      const { presence } = img
+      const element = imageOf(tile)
+      if (presence.wantsDecode() && element) {
+        const stretch = presence.decodeAsked()
+        decodedWithin(element).catch(() => {}).then(() => {
+          presence.decoded(stretch)
+          carryOut(tile)
+        })
+      }
+      presence.frame(time)
+      carryOut(tile)
+    }
+  }
+
+  // The cell of a tile, or null once it has left the page.
+  function cellShown(tile, element) {
+    const before = cells.get(tile)
+    if (before === element) return
+    if (before) watcher?.unwatch(before)
+    if (!element) {
+      cells.delete(tile)
+      return
+    }
+    cells.set(tile, element)
+    if (tile.kind === 'img') watcher?.watch(element, tile)
+  }
+
+  function watchCells() {
+    watcher = sight({
+      onNear: (tile, near) => {
+        imgs.get(tile)?.presence.near(near)
+        carryOut(tile)
+      },
+      onView: (tile, inView) => {
+        imgs.get(tile)?.presence.view(inView)
+        carryOut(tile)
+      },
+    })
+    for (const [tile, element] of cells) if (tile.kind === 'img') watcher.watch(element, tile)
   }
 
   async function start() {
     const begun = now()
     try {
       for (const tile of tiles) if (tile.kind === 'refused') refuse(tile, nothingDrawsIt)
+      watchCells()
       const ofKind = (kind) => tiles.filter((tile) => tile.kind === kind)
       await Promise.allSettled([
         ...ofKind('img').map(imgJob),
@@ -305,9 +468,9 @@ export function makeFlow(files, settings, {
     }
   }
 
-  // The engine has shown an "img" tile's picture: its natural size is the
+  // The engine has read an "img" tile's picture: its natural size is the
   // picture's own, and its display size the one the fit gives it (the beam
-  // by the beam for a picture without one).
+  // by the beam for a picture without one). Its pixels are yet to be painted.
   async function imgShown(tile) {
     if (discarded) return
     let natural
@@ -316,22 +479,16 @@ export function makeFlow(files, settings, {
     } catch {
       refuse(tile, engineCannotShowIt)
       return
-    } finally {
-      imgDrawn(tile)
     }
     if (discarded || tile.kind === 'refused') return
     tile.natural = natural
     tile.css = natural.x === 0 || natural.y === 0 ? point(settings.beam, settings.beam) : fitSize(natural, settings).display
+    imgs.get(tile)?.presence.loaded()
+    carryOut(tile)
   }
 
   function imgFailed(tile) {
-    imgDrawn(tile)
     refuse(tile, engineCannotShowIt)
-  }
-
-  function imgDrawn(tile) {
-    imgReleases.get(tile)?.()
-    imgReleases.delete(tile)
   }
 
   async function copyPath(tile) {
@@ -356,8 +513,15 @@ export function makeFlow(files, settings, {
     discarded = true
     leftBehind = tiles.flatMap((tile) => [canvasOf(tile), imageOf(tile)].filter(Boolean))
     for (const path of imgHolds.splice(0)) cacheRelease(path, flowHolder)
-    for (const release of imgReleases.values()) release()
-    imgReleases.clear()
+    for (const img of imgs.values()) {
+      img.presence.gone()
+      img.release?.()
+      img.release = undefined
+    }
+    imgs.clear()
+    watcher?.stop()
+    cells.clear()
+    framing.clear()
   }
 
   function letGo() {
@@ -371,5 +535,5 @@ export function makeFlow(files, settings, {
     }
   }
 
-  return { tiles, settings, start, discard, letGo, imgShown, imgFailed, copyPath }
+  return { tiles, settings, start, discard, letGo, imgShown, imgFailed, cellShown, copyPath }
 }

@@ -3,6 +3,7 @@
 // and the two ways of drawing into it (stretched edges for a native reply a
 // pixel short, halving steps for a page decode).
 
+import { decodedWithin } from '../../images/engine_decode.js'
 import { backingLength, halvingDraw as scaledDraw } from '../../images/picture_scaling.js'
 import { thumbnailKind } from '../../lib/file_types.js'
 import { point } from '../../window/point.js'
@@ -43,7 +44,7 @@ export async function ownSize(url) {
   const image = document.createElement('img')
   image.src = url
   try {
-    await image.decode()
+    await decodedWithin(image)
     return point(image.naturalWidth, image.naturalHeight)
   } finally {
     image.removeAttribute('src')

@@ -21,8 +21,8 @@ function recordingCanvases() {
 
 describe('tileKind', () => {
   it.each([
-    ['linux', { '.jpg': 'page', '.png': 'page', '.bmp': 'page', '.webp': 'page', '.gif': 'img', '.svg': 'img', '.tif': 'refused', '.avif': 'refused', '.xyz': 'refused', '': 'refused' }],
-    ['windows', { '.jpg': 'native', '.png': 'native', '.tif': 'native', '.dib': 'page', '.webp': 'page', '.gif': 'img', '.tga': 'refused', '.mp4': 'refused' }],
+    ['linux', { '.jpg': 'page', '.png': 'page', '.bmp': 'page', '.webp': 'page', '.gif': 'img', '.svg': 'native', '.tif': 'refused', '.avif': 'refused', '.xyz': 'refused', '': 'refused' }],
+    ['windows', { '.jpg': 'native', '.png': 'native', '.tif': 'native', '.dib': 'page', '.webp': 'page', '.gif': 'img', '.svg': 'img', '.tga': 'refused', '.mp4': 'refused' }],
   ])('on %s', (platform, kinds) => {
     for (const [extension, kind] of Object.entries(kinds)) expect([extension, tileKind(extension, platform)]).toEqual([extension, kind])
   })

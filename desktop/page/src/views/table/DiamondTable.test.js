@@ -473,6 +473,38 @@ describe('the picture on show', () => {
     expect(screensOf('/p/b.jpg')[0].hidden).toBe(1)
   })
 
+  it('that animates is told played once its frames have been on show for as long as they take once through', async () => {
+    await mountTable()
+    await model.openImage('/p/b.jpg')
+    const started = wrapper.vm.start()
+    await flushPromises()
+    fake.cache.finishAll({ animated: true, play: 100 })
+    for (let i = 0; i < 20 && screensOf('/p/b.jpg')[0]?.painted !== 1; i += 1) await oneFrame()
+    expect(screensOf('/p/b.jpg')).toEqual([{ path: '/p/b.jpg', painted: 1, hidden: 0 }])
+    // The play is timed from the frame after the paint: 100 ms is seven frames of 16 ms.
+    for (let i = 0; i < 7; i += 1) await oneFrame()
+    expect(screensOf('/p/b.jpg')[0].played).toBe(undefined)
+    await oneFrame()
+    expect(screensOf('/p/b.jpg')[0].played).toBe(1)
+    await fake.frames.run()
+    await started
+  })
+
+  it('that animates and leaves the screen before its frames have played through is never told played', async () => {
+    await mountTable()
+    await startAt('/p/a.jpg', { animated: true, play: 1000 })
+    wrapper.vm.onKey(key('PageDown'))
+    for (let i = 0; i < 20 && screensOf('/p/b.jpg')[0]?.painted !== 1; i += 1) await oneFrame()
+    for (let i = 0; i < 10; i += 1) await oneFrame()
+    // c is loading: the animation on b goes before the table waits for it.
+    wrapper.vm.onKey(key('PageDown'))
+    await fake.frames.run()
+    expect(screensOf('/p/b.jpg')).toEqual([{ path: '/p/b.jpg', painted: 1, hidden: 1 }])
+    fake.cache.finish('/p/c.jpg')
+    await fake.frames.run()
+    expect(screensOf('/p/c.jpg')).toEqual([{ path: '/p/c.jpg', painted: 1, hidden: 0 }])
+  })
+
   it('that animates stays on the screen until a picture that is ready takes its place', async () => {
     await mountTable()
     await startAt('/p/a.jpg', { animated: true })

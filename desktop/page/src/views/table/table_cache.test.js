@@ -17,7 +17,9 @@ const names = ['a', 'b', 'c', 'd', 'e', 'f']
 const pictures = Object.fromEntries(names.map((name, i) => [`/p/${name}.jpg`, { width: 400 + i, height: 300, size: 2000 }]))
 pictures['/p/g.jpg'] = { width: 640, height: 480, damaged: true }
 pictures['/p/h-cut.jpg'] = { width: 2000, height: 1500, blank: true, failure: 'thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60)' }
-pictures['/p/i-huge.svg'] = { width: 1000, height: 1000, size: 5 * 1024 * 1024 }
+// The core draws drawings on Linux, and refuses one past its limits.
+const hugeDrawing = 'thumbnail: /p/i-huge.svg: too large to draw, 5120 KB: drawings are drawn up to 4 MB'
+pictures['/p/i-huge.svg'] = { width: 1000, height: 1000, size: 5 * 1024 * 1024, failure: hugeDrawing }
 pictures['/p/j-cut.jpg'] = { width: 1200, height: 900, blank: true }
 
 let cache
@@ -75,10 +77,11 @@ describe('the light table over the image cache', () => {
     expect(wrapper.find('.myInformation').text()).toMatch(/^could not be shown: EncodingError: the source image cannot be decoded\n/)
   })
 
+  // The page reads the photograph's bytes for the engine; of the drawing it reads nothing, not even its size.
   it.each([
-    ['/p/h-cut.jpg', 'the engine drew nothing of it (thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60))'],
-    ['/p/i-huge.svg', 'too large to draw, 5120 KB: drawings are drawn up to 4 MB'],
-  ])('shows %s as the placeholder on a 64 by 64 card, not as a picture of its size', async (path, reason) => {
+    ['/p/h-cut.jpg', 'the engine drew nothing of it (thumbnail: /p/h-cut.jpg: the pixel data ends early (0x88982F60))', 1],
+    ['/p/i-huge.svg', hugeDrawing, 0],
+  ])('shows %s as the placeholder on a 64 by 64 card, not as a picture of its size', async (path, reason, reads) => {
     const DiamondTable = (await import('./DiamondTable.vue')).default
     wrapper = mount(DiamondTable, { attachTo: document.body })
     await model.openImage(path)
@@ -91,6 +94,7 @@ describe('the light table over the image cache', () => {
     expect(wrapper.find('.myCaption').text()).not.toContain('\u00d7')
     expect(card().style.width).toMatch(/^\d+px$/)
     expect(card().style.height).toBe(card().style.width)
+    expect(fake.core.calls.filter((call) => ['disk_read', 'disk_stat'].includes(call.name) && call.path === path)).toHaveLength(reads)
   })
 
   it('shows a photograph cut short, of which the engine drew nothing, in the core\'s pixels at its own size', async () => {

@@ -12,11 +12,6 @@ vi.mock('../../bridge.js', async () => (await import('./testdata/table_fakes.js'
 vi.mock('../../lib/platform.js', async (importOriginal) =>
   (await import('./testdata/table_fakes.js')).framedPlatform(fake, importOriginal),
 )
-// Drawings are the core's to draw on this platform.
-vi.mock('../../lib/file_types.js', async (importOriginal) => {
-  const original = await importOriginal()
-  return { ...original, pictureKind: (extension, platform) => (extension === '.svg' ? 'native' : original.pictureKind(extension, platform)) }
-})
 vi.mock('../../lib/log.js', async (importOriginal) =>
   (await import('./testdata/table_fakes.js')).keptLog(fake, importOriginal),
 )

@@ -7,19 +7,22 @@
 export function fakeCache({ now = () => 0, makeElement = () => ({ className: '', style: {} }) } = {}) {
   const records = new Map()
   const calls = []
-  // {path, painted, hidden}, one a cacheOnScreen, in order.
+  // {path, painted, hidden, played (once an animation has)}, one a
+  // cacheOnScreen, in order.
   const screens = []
   // [path, spread], one a cacheSharpen, in order.
   const sharpens = []
 
-  // atSize: a picture drawn at a size; animated: one that animates.
-  function finish(path, { natural = { x: 400, y: 300 }, error, native = false, atSize = false, animated = false } = {}) {
+  // atSize: a picture drawn at a size; animated: one that animates, its
+  // frames taking `play` milliseconds once through.
+  function finish(path, { natural = { x: 400, y: 300 }, error, native = false, atSize = false, animated = false, play = 80 } = {}) {
     const record = records.get(path)
     if (!record) throw new Error(`fake cache: nothing loading at ${path}`)
     record.loaded = now()
     record.native = native
     record.atSize = atSize
     record.animated = animated
+    record.playMilliseconds = animated ? play : 0
     if (error) {
       record.error = error
     } else {
@@ -82,6 +85,8 @@ export function fakeCache({ now = () => 0, makeElement = () => ({ className: '',
       return {
         ready: record.promise.then(() => {}),
         painted: () => { screen.painted += 1 },
+        playMilliseconds: () => (record.animated && screen.hidden === 0 ? record.playMilliseconds : undefined),
+        played: () => { screen.played = (screen.played ?? 0) + 1 },
         hidden: () => { screen.hidden += 1 },
       }
     },
