@@ -203,6 +203,10 @@ TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
                                                 "process may take [0-9]+ MiB, and is ended past it\n"
                                                 "window-1 12:00:00\\.000 hello\n")))
       << text;
+  // The engine takes every memory setting it is given: one it refuses it says
+  // so on the program's standard error, which the driver keeps.
+  const std::string errors = read_file(desktop.home().parent_path() / "driver.log");
+  EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
 }
 
 }  // namespace

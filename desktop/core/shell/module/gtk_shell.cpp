@@ -36,9 +36,12 @@ WebKitWebContext* page_context() {
   const WebProcessMemory memory = web_process_memory(brisol::total_memory());
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(settings, memory.limit_mb);
-  webkit_memory_pressure_settings_set_conservative_threshold(settings, memory.conservative);
-  webkit_memory_pressure_settings_set_strict_threshold(settings, memory.strict);
+  // Each threshold is checked against the others as they stand, so they are
+  // set from the top: the engine's own strict one (0.5) refuses a
+  // conservative one at or above it.
   webkit_memory_pressure_settings_set_kill_threshold(settings, memory.kill);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, memory.strict);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, memory.conservative);
   webkit_memory_pressure_settings_set_poll_interval(settings, memory.poll_seconds);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
