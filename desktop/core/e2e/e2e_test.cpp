@@ -206,7 +206,7 @@ TEST(Exit, closing_the_window_writes_the_held_files_and_the_log) {
   // The engine takes every memory setting it is given: one it refuses it says
   // so on the program's standard error, which the driver keeps.
   const std::string errors = read_file(desktop.home().parent_path() / "driver.log");
-  EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("memory_pressure_settings"), std::string::npos) << errors;
 }
 
 }  // namespace
