@@ -14,6 +14,7 @@ import { logLine } from '../lib/log.js'
 import { settingsStore } from '../lib/settings.js'
 import { shown } from '../lib/shown.js'
 import { codeUnitOrder, findFolders, listImages, peekFolder } from './listing.js'
+import { failureWords } from '../lib/text.js'
 
 // A search lists at most this many folders per call, so a stale run is
 // dropped between calls and the core answers in bounded time.
@@ -40,7 +41,6 @@ let lastPublish = 0
 const bucketImages = () => settingsStore.bucket.images
 const sheetBuckets = () => settingsStore.sheet.buckets
 const isNewest = (run) => run === sequence
-const failureWords = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 function publish() {
   lastPublish = performance.now()

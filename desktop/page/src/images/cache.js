@@ -33,7 +33,8 @@ import { uprightCanvas, upright, pageTurn } from './orientation.js'
 import { pictureHeader, webpOrientation } from './picture_header.js'
 import { displayGamut, thumbnailNatural, thumbnailRender } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
-import { coreReadsUndecoded, drawnByCore, drawnByCoreUndecoded, drawnInstead, reasonOf, undecodedReason } from './undrawn_pictures.js'
+import { coreReadsUndecoded, drawnByCore, drawnByCoreUndecoded, drawnInstead, undecodedReason } from './undrawn_pictures.js'
+import { failureWords } from '../lib/text.js'
 
 const releasedWhileLoading = 'released while loading'
 
@@ -198,7 +199,7 @@ async function cacheDecode(record, spread) {
     const engineFailure = record.error
     record.error = undefined
     record.atSize = true
-    return cacheAtSize(record, spread, drawnByCoreUndecoded, undecodedReason(reasonOf(engineFailure)))
+    return cacheAtSize(record, spread, drawnByCoreUndecoded, undecodedReason(failureWords(engineFailure)))
   }
   finish(record, note)
   return record
@@ -251,7 +252,7 @@ async function cacheAtSize(record, spread, note, reasonFor = undefined) {
     else drawn.canvas.width = drawn.canvas.height = 0
   } catch (failure) {
     record.loaded ||= now()
-    record.error = reasonFor ? reasonFor(reasonOf(failure)) : failure
+    record.error = reasonFor ? reasonFor(failureWords(failure)) : failure
   }
   finish(record, note)
   return record
@@ -280,7 +281,7 @@ async function redraw(record, spread) {
   } catch (failure) {
     record.refusedSpread = Math.min(record.refusedSpread, size.x + size.y)
     logLoad({ ...record, error: undefined, loaded: asked, requested: asked, rendered: now() },
-      `not drawn sharper: ${String(failure?.message ?? failure)}`)
+      `not drawn sharper: ${failureWords(failure)}`)
     return
   }
   const old = record.element

@@ -18,11 +18,11 @@ import { drawsNothing } from './undrawn_pictures.js'
 import { storedSize, upright, uprightDraw } from './orientation.js'
 import { canvasSize, halvedSize, pixelTarget } from './picture_scaling.js'
 import { point } from '../window/point.js'
+import { failureWords } from '../lib/text.js'
 
 export const inDecoderWorker =
   typeof globalThis.WorkerGlobalScope === 'function' && globalThis instanceof globalThis.WorkerGlobalScope
 
-const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 // engine: {decode(blob, options) answering an ImageBitmap, makeCanvas()
 // answering an empty OffscreenCanvas}.
@@ -67,7 +67,7 @@ export async function answerRequest({ id, ...request }, engine) {
   try {
     return { id, ...(await decodeThumbnail(request, engine)) }
   } catch (failure) {
-    return { id, error: reasonOf(failure) }
+    return { id, error: failureWords(failure) }
   }
 }
 

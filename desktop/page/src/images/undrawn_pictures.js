@@ -22,11 +22,11 @@ import { isDrawing } from './drawing_limit.js'
 import { coreResource, govern } from './governor.js'
 import { displayGamut, thumbnailNatural } from './thumbnail_commands.js'
 import { readThumbnailReply, replyCanvas } from './thumbnail_reply.js'
+import { failureWords } from '../lib/text.js'
 
 // The side of the sample the pixels are looked at in.
 export const sampleSide = 32
 
-export const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 export const undrawnReason = (coreReason) => `the engine drew nothing of it (${coreReason})`
 
@@ -104,7 +104,7 @@ export async function coreDrawing(path, reasonFor = undrawnReason) {
   try {
     answer = await govern(coreResource, () => thumbnailNatural(path, gamut))
   } catch (failure) {
-    throw reasonFor(reasonOf(failure))
+    throw reasonFor(failureWords(failure))
   }
   const reply = readThumbnailReply(answer)
   return {

@@ -10,9 +10,9 @@ import { logFolderName, logLine } from './log.js'
 import { noticeOnce } from './notices.js'
 import { joinPath, pagePath } from './platform.js'
 import { settingsStore } from './settings.js'
+import { failureWords } from './text.js'
 
-const failureText = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
-const isMissing = (failure) => failureText(failure).endsWith('(os error 2)')
+const isMissing = (failure) => failureWords(failure).endsWith('(os error 2)')
 
 const cannot = (cause) => `log: this window's log cannot be written, because ${cause}`
 
@@ -23,7 +23,7 @@ export async function logFolderTrouble(folder, stat = diskStat) {
   try {
     entry = await stat(folder)
   } catch (failure) {
-    return isMissing(failure) ? '' : cannot(`looking at ${folder} said: ${failureText(failure)}`)
+    return isMissing(failure) ? '' : cannot(`looking at ${folder} said: ${failureWords(failure)}`)
   }
   if (entry?.is_dir) return ''
   if (!entry?.is_symlink) return cannot(`${folder} is a file, not a folder`)
@@ -33,7 +33,7 @@ export async function logFolderTrouble(folder, stat = diskStat) {
     const target = await stat(`${folder}/.`)
     return target?.is_dir ? '' : cannot(`${folder} is a link that leads to no folder`)
   } catch (failure) {
-    return cannot(`${folder} is a link, and following it said: ${failureText(failure)}`)
+    return cannot(`${folder} is a link, and following it said: ${failureWords(failure)}`)
   }
 }
 

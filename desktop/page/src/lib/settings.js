@@ -13,7 +13,7 @@ import { noticeOnce } from './notices.js'
 import { joinPath, pagePath } from './platform.js'
 import { packageName, productName } from './product.js'
 import { settingRows } from './settings_rows.js'
-import { tickFormat } from './text.js'
+import { failureWords, tickFormat } from './text.js'
 
 export { settingRows }
 
@@ -165,12 +165,11 @@ const state = { path: '', refused: false, textRead: '', handedDown: '', base: ''
 // lines the load also answers for the log, shown where the settings are.
 export const settingsTroubles = reactive([])
 
-const failureText = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 // Only "No such file or directory (os error 2)" means there is no file: a
 // mere "os error 2" inside the text would also match codes 20 to 29 (a folder
 // in the file's place, too many open files) and overwrite a real file.
-const isMissingFile = (failure) => failureText(failure).endsWith('(os error 2)')
+const isMissingFile = (failure) => failureWords(failure).endsWith('(os error 2)')
 
 // A name beside the file for a copy of what it held, one that no earlier
 // copy has: the time to the millisecond, and a count after it should that be
@@ -221,9 +220,9 @@ export async function settingsLoad({ settle } = {}) {
     text = new TextDecoder('utf-8').decode(bytes)
   } catch (failure) {
     if (isMissingFile(failure)) {
-      messages.push(`settings: starting a new file at ${path}, because reading one said: ${failureText(failure)}`)
+      messages.push(`settings: starting a new file at ${path}, because reading one said: ${failureWords(failure)}`)
     } else {
-      messages.push(`settings: leaving alone ${path}, because reading one said: ${failureText(failure)}`)
+      messages.push(`settings: leaving alone ${path}, because reading one said: ${failureWords(failure)}`)
       settingsTroubles.push(messages.at(-1))
       state.refused = true
     }
@@ -242,7 +241,7 @@ export async function settingsLoad({ settle } = {}) {
       noticeOnce(messages.at(-1))
     } else {
       messages.push(`settings: ${problems[0]}`)
-      messages.push(`settings: leaving alone ${path}, because keeping a copy at ${kept.copy} said: ${failureText(kept.failure)}`)
+      messages.push(`settings: leaving alone ${path}, because keeping a copy at ${kept.copy} said: ${failureWords(kept.failure)}`)
       settingsTroubles.push(messages.at(-1))
       state.refused = true
     }

@@ -14,6 +14,10 @@ export function checkCount(value) {
   return value
 }
 
+// A failure as the words it says: a failure text as it stands, an error's
+// message.
+export const failureWords = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
+
 const sizeUnits = [' KB', ' MB', ' GB', ' TB', ' PB', ' EB', ' ZB', ' YB']
 
 // "0 bytes", "1 byte", "9999 bytes", then "9 KB" and on in powers of 1024,

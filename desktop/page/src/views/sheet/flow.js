@@ -27,6 +27,7 @@ import { point } from '../../window/point.js'
 import { makeImgPresence } from './img_presence.js'
 import { makeTileSight } from './tile_sight.js'
 import { extendEdges, fitSize, halvedSize, headerSize, ownSize, pixelTarget, sizeCanvas, tileKind } from './tiles.js'
+import { failureWords } from '../../lib/text.js'
 
 export const flowHolder = 'TestFlow'
 export const nothingDrawsIt = 'nothing on this platform can draw it'
@@ -37,7 +38,6 @@ const now = () => performance.now()
 const newCanvas = () => document.createElement('canvas')
 const since = (start) => Math.round(now() - start)
 // Failures from the core are texts; the page's own are errors.
-const reasonOf = (failure) => (typeof failure === 'string' ? failure : String(failure?.message ?? failure))
 
 // What a flow takes once, when it is made.
 export function flowSettings() {
@@ -146,7 +146,7 @@ export function makeFlow(files, settings, {
       paintCore(tile, canvas, read)
       logThumb({ hit: 'native', render: since(begun), bytes: canvas.width * canvas.height * 4, natural: `${read.width}x${read.height}`, path: tile.path })
     } catch (failure) {
-      refuse(tile, reasonOf(failure))
+      refuse(tile, failureWords(failure))
     }
   }
 
@@ -181,7 +181,7 @@ export function makeFlow(files, settings, {
       const record = await holding
       if (isGone(canvasOf(tile))) return
       if (record.error) {
-        refuse(tile, reasonOf(record.error))
+        refuse(tile, failureWords(record.error))
         return
       }
       if (record.atSize) {
@@ -207,7 +207,7 @@ export function makeFlow(files, settings, {
       if (made === undefined) made = await decodedHere(tile, record, header, record.turn ?? upright)
       if (made) logThumb({ hit: 'page', render: since(begun), bytes: made.x * made.y * 4, natural: `${made.x}x${made.y}`, path: tile.path })
     } catch (failure) {
-      refuse(tile, reasonOf(failure))
+      refuse(tile, failureWords(failure))
     } finally {
       cacheRelease(tile.path, flowHolder)
       // A job that ended before the engine got the picture lets it go once
@@ -260,7 +260,7 @@ export function makeFlow(files, settings, {
   // any other picture is refused with the engine's reason.
   async function drawnByCoreUndecoded(tile, failure) {
     if (!coreReadTypes.has(pathExtension(tile.path))) throw failure
-    return drawnByCoreInstead(tile, undecodedReason(reasonOf(failure)))
+    return drawnByCoreInstead(tile, undecodedReason(failureWords(failure)))
   }
 
   // The core's thumbnail of a picture the engine drew nothing of (or could
@@ -271,7 +271,7 @@ export function makeFlow(files, settings, {
     try {
       read = readThumbnailReply(await govern(coreResource, () => coreThumbnail(tile)))
     } catch (failure) {
-      throw reasonFor(reasonOf(failure))
+      throw reasonFor(failureWords(failure))
     }
     const canvas = canvasOf(tile)
     if (isGone(canvas)) return false
@@ -328,7 +328,7 @@ export function makeFlow(files, settings, {
       const record = await holding
       if (discarded) return
       if (record.error) {
-        refuse(tile, reasonOf(record.error))
+        refuse(tile, failureWords(record.error))
         return
       }
       const img = imgs.get(tile)
@@ -379,7 +379,7 @@ export function makeFlow(files, settings, {
       },
       (failure) => {
         img.handing = false
-        refuse(tile, reasonOf(failure))
+        refuse(tile, failureWords(failure))
       },
     )
   }
